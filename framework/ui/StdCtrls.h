@@ -1,0 +1,359 @@
+// Standard controls: label, group box, push button, check box, radio
+// button, edit and memo.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "Controls.h"
+#include "Strings.h"
+
+namespace fw {
+
+FW_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
+using TLeftRight = TAlignment;
+FW_ENUM(TTextLayout, tlTop, tlCenter, tlBottom)
+FW_ENUM(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
+FW_ENUM(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
+FW_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
+
+// ---------------------------------------------------------------- label
+
+class TCustomLabel : public TGraphicControl {
+  FW_CLASS(TCustomLabel, TGraphicControl)
+public:
+  explicit TCustomLabel(TComponent* AOwner);
+
+  // With AutoSize the label takes the size of its text (one line unless
+  // WordWrap, which keeps the width and sets the height).
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+  TTextLayout Layout() const { return layout_; }
+  void SetLayout(TTextLayout v);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool v);
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool v);
+  // The control that the label's accelerator focuses.
+  TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* v);
+
+  void Loaded() override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void Paint() override;
+  void TextChanged() override;
+  void FontChanged() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Draws (or with DT_CALCRECT measures) the caption in Rect.
+  void DoDrawText(TRect& Rect, unsigned Flags);
+  void AdjustBounds();
+
+private:
+  bool autoSize_ = true;
+  TAlignment alignment_ = taLeftJustify;
+  TTextLayout layout_ = tlTop;
+  bool wordWrap_ = false;
+  bool transparent_ = false;
+  bool showAccelChar_ = true;
+  TWinControl* focusControl_ = nullptr;
+};
+
+class TLabel : public TCustomLabel {
+  FW_CLASS(TLabel, TCustomLabel)
+public:
+  using TCustomLabel::TCustomLabel;
+};
+
+// ---------------------------------------------------------------- group box
+
+class TCustomGroupBox : public TCustomControl {
+  FW_CLASS(TCustomGroupBox, TCustomControl)
+public:
+  explicit TCustomGroupBox(TComponent* AOwner);
+
+protected:
+  QWidget* CreateWidget(const TCreateParams& Params, QWidget* ParentWidget) override;
+  void AdjustClientRect(TRect& Rect) override;
+  void TextChanged() override;
+  void WMPaint(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+  FW_CLASS(TGroupBox, TCustomGroupBox)
+public:
+  using TCustomGroupBox::TCustomGroupBox;
+};
+
+// ---------------------------------------------------------------- buttons
+
+class TButtonControl : public TWinControl {
+  FW_CLASS(TButtonControl, TWinControl)
+public:
+  explicit TButtonControl(TComponent* AOwner);
+};
+
+// A push button. Enter presses the default button (or the focused one),
+// Esc the cancel button. A click sets the form's ModalResult to the
+// button's, then runs OnClick.
+class TButton : public TButtonControl {
+  FW_CLASS(TButton, TButtonControl)
+public:
+  explicit TButton(TComponent* AOwner);
+
+  bool Default() const { return default_; }
+  void SetDefault(bool v);
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool v) { cancel_ = v; }
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int v) { modalResult_ = v; }
+  void Click() override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  QWidget* CreateWidget(const TCreateParams& Params, QWidget* ParentWidget) override;
+  void CreateWnd() override;
+  void TextChanged() override;
+  // The button that Enter presses now: the focused button, else the default one.
+  bool Active() const { return active_; }
+  void CMDialogKey(TMessage& Message);
+  void CMDialogChar(TMessage& Message);
+  void CMFocusChanged(TMessage& Message);
+
+private:
+  bool default_ = false;
+  bool cancel_ = false;
+  bool active_ = false;
+  int modalResult_ = 0;
+};
+
+// Check box: Checked, State (with AllowGrayed), OnClick whenever the state
+// changes (by the user or by the program).
+class TCustomCheckBox : public TButtonControl {
+  FW_CLASS(TCustomCheckBox, TButtonControl)
+public:
+  explicit TCustomCheckBox(TComponent* AOwner);
+
+  bool Checked() const { return state_ == cbChecked; }
+  void SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
+  TCheckBoxState State() const { return state_; }
+  void SetState(TCheckBoxState v);
+  bool AllowGrayed() const { return allowGrayed_; }
+  void SetAllowGrayed(bool v);
+  TLeftRight Alignment() const { return alignment_; }
+  void SetAlignment(TLeftRight v);
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  virtual void Toggle();
+  QWidget* CreateWidget(const TCreateParams& Params, QWidget* ParentWidget) override;
+  void CreateWnd() override;
+  void TextChanged() override;
+
+private:
+  void ApplyState();
+  TCheckBoxState state_ = cbUnchecked;
+  bool allowGrayed_ = false;
+  TLeftRight alignment_ = taRightJustify;
+  bool applying_ = false;
+};
+
+class TCheckBox : public TCustomCheckBox {
+  FW_CLASS(TCheckBox, TCustomCheckBox)
+public:
+  using TCustomCheckBox::TCustomCheckBox;
+};
+
+// Radio button: checking one unchecks the others of the same parent.
+class TRadioButton : public TButtonControl {
+  FW_CLASS(TRadioButton, TButtonControl)
+public:
+  explicit TRadioButton(TComponent* AOwner);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool v);
+  TLeftRight Alignment() const { return alignment_; }
+  void SetAlignment(TLeftRight v) { alignment_ = v; }
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  QWidget* CreateWidget(const TCreateParams& Params, QWidget* ParentWidget) override;
+  void CreateWnd() override;
+  void TextChanged() override;
+
+private:
+  bool checked_ = false;
+  TLeftRight alignment_ = taRightJustify;
+  bool applying_ = false;
+};
+
+// ---------------------------------------------------------------- edit
+
+class TCustomEdit;
+
+// The lines of a memo's text.
+class TMemoStrings : public TStrings {
+  FW_CLASS(TMemoStrings, TStrings)
+public:
+  explicit TMemoStrings(TCustomEdit* edit) : edit_(edit) {}
+  int Count() const override;
+  std::string Strings(int index) const override;
+  void SetStrings(int index, const std::string& s) override;
+  void Insert(int index, const std::string& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  void SetText(const std::string& text) override;
+
+private:
+  std::vector<std::string> Lines() const;
+  void SetLines(const std::vector<std::string>& lines);
+  TCustomEdit* edit_;
+};
+
+// An edit control: one line, or several when its style has ES_MULTILINE.
+//
+// What a descendant can take over: WM_PASTE, WM_CUT, WM_COPY, WM_CLEAR and
+// WM_UNDO (Ctrl+V, Ctrl+X, Ctrl+C and Ctrl+Z come as these messages too);
+// the text rectangle (EM_SETRECTNP / EM_SETRECT with a TRect* in LParam,
+// client coordinates); the painting (WM_PAINT: the widget paints when the
+// message reaches DefaultHandler, a descendant may paint on its own canvas
+// instead, for example while it has no focus).
+class TCustomEdit : public TWinControl {
+  FW_CLASS(TCustomEdit, TWinControl)
+public:
+  explicit TCustomEdit(TComponent* AOwner);
+  ~TCustomEdit() override;
+
+  int MaxLength() const { return maxLength_; }  // characters; 0: no limit
+  void SetMaxLength(int v);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v);
+  bool AutoSelect() const { return autoSelect_; }
+  void SetAutoSelect(bool v) { autoSelect_ = v; }
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle v);
+  TEditCharCase CharCase() const { return charCase_; }
+  void SetCharCase(TEditCharCase v);
+  TChar PasswordChar() const { return passwordChar_; }
+  void SetPasswordChar(TChar v);
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool v);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment v);
+  bool Modified() const;
+  void SetModified(bool v);
+  bool CanUndo() const;
+
+  // Selection, in characters from 0.
+  int SelStart() const;
+  void SetSelStart(int v);
+  int SelLength() const;
+  void SetSelLength(int v);
+  std::string SelText() const;
+  void SetSelText(const std::string& v);
+  void SelectAll();
+  void ClearSelection() { Perform(WM_CLEAR, 0, 0); }
+  void CopyToClipboard() { Perform(WM_COPY, 0, 0); }
+  void CutToClipboard() { Perform(WM_CUT, 0, 0); }
+  void PasteFromClipboard() { Perform(WM_PASTE, 0, 0); }
+  void Undo() { Perform(WM_UNDO, 0, 0); }
+  void ClearUndo() { Perform(EM_EMPTYUNDOBUFFER, 0, 0); }
+  void Clear() { SetText(std::string()); }
+
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+  TNotifyEvent OnChange;
+
+protected:
+  friend class TMemoStrings;
+  virtual void Change();
+  void CreateParams(TCreateParams& Params) override;
+  QWidget* CreateWidget(const TCreateParams& Params, QWidget* ParentWidget) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  std::string GetText() const override;
+  void ApplyWidgetState() override;
+  void FontChanged() override;
+  void DoEnter() override;
+  // The height that fits the font, for AutoSize.
+  void AdjustHeight();
+  bool MultiLine() const;
+  virtual void WMPaste(TMessage& Message);
+  virtual void WMCut(TMessage& Message);
+  void CMTextChanged(TMessage& Message);
+  bool GetScrollRangeOf(int Bar, int& Min, int& Max) const override;
+
+private:
+  void ApplyTextRect();
+  void NativeChanged();
+
+  int maxLength_ = 0;
+  bool readOnly_ = false;
+  bool autoSelect_ = true;
+  bool autoSize_ = true;
+  TBorderStyle borderStyle_ = bsSingle;
+  TEditCharCase charCase_ = ecNormal;
+  TChar passwordChar_ = 0;
+  bool hideSelection_ = true;
+  TAlignment alignment_ = taLeftJustify;
+  bool modified_ = false;
+  int selStart_ = 0, selLength_ = 0;
+  bool hasTextRect_ = false;
+  TRect textRect_;
+  bool settingText_ = false;
+  bool creating_ = false;
+};
+
+class TEdit : public TCustomEdit {
+  FW_CLASS(TEdit, TCustomEdit)
+public:
+  using TCustomEdit::TCustomEdit;
+};
+
+class TCustomMemo : public TCustomEdit {
+  FW_CLASS(TCustomMemo, TCustomEdit)
+public:
+  explicit TCustomMemo(TComponent* AOwner);
+  ~TCustomMemo() override;
+
+  TStrings* Lines() const { return lines_.get(); }
+  void SetLines(const TStrings* v) { lines_->Assign(v); }
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle v);
+  bool WantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool v) { wantTabs_ = v; }
+  bool WantReturns() const { return wantReturns_; }
+  void SetWantReturns(bool v);
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void KeyPress(TChar& Key) override;
+
+private:
+  std::unique_ptr<TMemoStrings> lines_;
+  bool wordWrap_ = true;
+  TScrollStyle scrollBars_ = ssNone;
+  bool wantTabs_ = false;
+  bool wantReturns_ = true;
+};
+
+class TMemo : public TCustomMemo {
+  FW_CLASS(TMemo, TCustomMemo)
+public:
+  using TCustomMemo::TCustomMemo;
+};
+
+}  // namespace fw
