@@ -716,7 +716,11 @@ void TDbExplorerForm::ObjectNotify(TExploreObject* object, int event, const TExp
           node->Collapse(false);
           for (int i = 0; i < node->Count(); ++i) DetachNodes(node->Item(i), true);
           node->DeleteChildren();
+          // The list tells before it counts as unloaded: expanding reads it again.
+          node->SetHasChildren(true);
         }
+        SummaryStep(object, event);
+        return;
       }
       UpdatePlusSign(object);
       SummaryStep(object, event);

@@ -294,7 +294,14 @@ void TDbExplorerForm::PMOpenCloseClick(TObject*) {
     if (object->TreeNode) object->TreeNode->Collapse(false);
     RunUpdating([](TExploreObject* o) { o->Close(); }, object, true);
   } else {
-    RunUpdating([](TExploreObject* o) { o->Open(); }, object, true);
+    // Its contents are read as expanding it reads them: both roads show
+    // the same pages and children.
+    RunUpdating(
+        [](TExploreObject* o) {
+          o->Open();
+          o->Load();
+        },
+        object, true);
   }
   SBOpen->SetDown(Declares(object, opOpen) && object->IsActive());
   if (GetActiveObject() != object) SetActiveObject(object);
