@@ -222,8 +222,9 @@ TEST_F(CfgFilesTest, AFileThatCannotBeWrittenKeepsNobodyInIt) {
   TRestoreScope plainErrors(Application->OnException, TExceptionEvent{});  // errors as message boxes
   const std::string other = temp.File("other.cfg");
   test::WriteBytes(other, ConfigWithAlias("Garden"));
+  // The engine's message keeps the end of a long path.
   auto toldOfTheFile = [this](const std::string& file) {
-    return !Told().empty() && Told().back().find(file) != std::string::npos;
+    return !Told().empty() && Told().back().find(ExtractFileName(file)) != std::string::npos;
   };
   {
     test::UnwritableFile unwritable(active);
