@@ -312,6 +312,7 @@ protected:
   void SetWidget(TControlBridge* w);
 
   void SendCancelMode(TControl* Sender);
+  void CaptureOnPress();
   void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift);
   void DoMouseUp(TMessage& Message, TMouseButton Button);
 
