@@ -83,6 +83,8 @@ protected:
     x->Add("ByNameCase", "Name", {});
     x->Add("ByNameDown", "Name", {ixCaseInsensitive, ixDescending});
     x->Add("ByCityName", "City;Name", {ixCaseInsensitive});
+    x->Add("ByPaid", "Paid", {});
+    x->Add("ByBooked", "Booked", {});
     make->CreateTable();
     make->Open();
     for (const Guest& g : kGuests) {
@@ -165,6 +167,66 @@ TEST_F(Search, PartialStartGoesByTheIndexWhereItsCaseRuleFits) {
   table = Open("ByNameDown");
   EXPECT_TRUE(vxFindMatch(true, table.get(), "Name", false, mtPartialMatchStart, "sm"));
   EXPECT_EQ(Name(), "Sm\xC3\xA9");
+}
+
+// Find Next after an exact match goes on to the next record that matches, in
+// the index's order, also when the sought text differs from the field's in
+// case or number format; and it never goes back.
+TEST_F(Search, ExactFindNextMovesForwardThroughTheIndex) {
+  struct Case {
+    const char* index;
+    const char* field;
+    const char* value;
+    std::vector<int> ids;  // First, then every Next that answers True
+  } cases[] = {
+      {"ByName", "Name", "SMITH", {2, 3}},
+      {"ByName", "Name", "smith", {2, 3}},  // the field's own bytes, then another case
+      {"ByPaid", "Paid", "3.50", {1, 4}},
+      {"ByBooked", "Booked", "5/6/2024", {8, 1, 3}},  // by the date alone, whatever the time
+      {"", "Name", "SMITH", {2, 3}},  // no index on the field: the scan
+  };
+  for (const Case& c : cases) {
+    table = Open(c.index);
+    table->Last();
+    std::vector<int> ids;
+    // Bounded: a Next that stays on its match would answer True for ever.
+    for (bool first = true;
+         ids.size() < 5 && vxFindMatch(first, table.get(), c.field, false, mtExactMatch, c.value); first = false)
+      ids.push_back(Id());
+    EXPECT_EQ(ids, c.ids) << c.index << " " << c.value;
+    EXPECT_EQ(Id(), c.ids.back()) << c.index << " " << c.value;
+  }
+  // From a record before the matches the next one is the first; from one
+  // after them there is none, and the record stays.
+  table = Open("ByName");
+  table->First();  // Adams
+  EXPECT_TRUE(vxFindMatch(false, table.get(), "Name", false, mtExactMatch, "SMITH"));
+  EXPECT_EQ(Id(), 2);
+  table->Last();  // Zed
+  EXPECT_FALSE(vxFindMatch(false, table.get(), "Name", false, mtExactMatch, "SMITH"));
+  EXPECT_EQ(Id(), 10);
+  table = Open("ByPaid");
+  table->Last();  // 12
+  EXPECT_FALSE(vxFindMatch(false, table.get(), "Paid", false, mtExactMatch, "3.50"));
+  EXPECT_EQ(Id(), 2);
+
+  // The same through the locate component.
+  table = Open("ByName");
+  auto source = std::make_unique<TvxDataSource>(nullptr);
+  source->SetDataSet(table.get());
+  auto locate = std::make_unique<TvxLocateDialog>(nullptr);
+  locate->SetDataSource(source.get());
+  locate->SetSearchField("Name");
+  locate->SetFieldValue("sMiTh");
+  locate->SetMatchType(mtExactMatch);
+  EXPECT_TRUE(locate->FindFirst());
+  EXPECT_EQ(Id(), 2);
+  EXPECT_TRUE(locate->FindNext());
+  EXPECT_EQ(Id(), 3);
+  EXPECT_FALSE(locate->FindNext());
+  EXPECT_EQ(Id(), 3);
+  ASSERT_EQ(messages->Requests.size(), 1u);
+  EXPECT_EQ(messages->Requests[0].Text, "No more matches found");
 }
 
 TEST_F(Search, TheScanMatchesByTextNumberAndDate) {
@@ -471,7 +533,7 @@ TEST_F(Search, IndexesByFields) {
   EXPECT_TRUE(table->isCaseInsensitiveIndex());
   EXPECT_TRUE(table->SetToIndexContainingField("Name"));
   EXPECT_EQ(table->IndexName(), "ByName");
-  EXPECT_FALSE(table->SetToIndexContainingField("Paid"));
+  EXPECT_FALSE(table->SetToIndexContainingField("Notes"));
   EXPECT_EQ(table->IndexName(), "ByName");
   auto list = std::make_unique<TStringList>();
   EXPECT_FALSE(table->SetToIndexContainingFields(list.get()));
