@@ -83,6 +83,7 @@ protected:
     x->Add("ByNameCase", "Name", {});
     x->Add("ByNameDown", "Name", {ixCaseInsensitive, ixDescending});
     x->Add("ByCityName", "City;Name", {ixCaseInsensitive});
+    x->Add("ByCityPaid", "City;Paid", {ixCaseInsensitive});
     x->Add("ByPaid", "Paid", {});
     x->Add("ByBooked", "Booked", {});
     make->CreateTable();
@@ -383,29 +384,73 @@ TEST_F(Search, IncrementalSearchLetterByLetter) {
 }
 
 TEST_F(Search, NarrowingRangesAndTheirSwapOnADescendingIndex) {
-  for (const char* index : {"ByName", "ByNameDown"}) {
-    table = Open(index);
+  // Names whose letter after "Sm" lies above U+00FF, above U+FFFF, and is the
+  // highest character there is, twenty characters long.
+  std::string highest = "Sm";
+  for (int i = 0; i < 18; ++i) highest += "\xF4\x8F\xBF\xBF";
+  const std::string above = "Sm\xC5\x99 Sm\xF0\x9D\x84\x9E " + highest;
+  int id = kGuestCount;
+  for (const std::string& name : {std::string("Sm\xC5\x99"), std::string("Sm\xF0\x9D\x84\x9E"), highest}) {
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(++id);
+    table->FieldByName("Name")->SetAsString(name);
+    table->Post();
+  }
+  struct Case {
+    const char* index;
+    const char* typed;
+    std::uint16_t upperChar;
+    std::string shown;
+  } cases[] = {
+      // From the letters to the letters and the upper character, as long as
+      // the field: every name that begins with them is in, whatever follows.
+      {"ByName", "sm", 255, "smith Smith SMITHERS Smyth Smzzzzzzzzzzzzzzzzzz Sm\xC3\xA9 " + above},
+      {"ByNameCase", "Sm", 255, "Smith Smyth Smzzzzzzzzzzzzzzzzzz Sm\xC3\xA9 " + above},
+      {"ByNameDown", "sm", 255,
+       highest + " Sm\xF0\x9D\x84\x9E Sm\xC5\x99 Sm\xC3\xA9 Smzzzzzzzzzzzzzzzzzz Smyth SMITHERS Smith smith"},
+      // Another upper character is that character.
+      {"ByName", "sm", 'z', "smith Smith SMITHERS Smyth Smzzzzzzzzzzzzzzzzzz"},
+  };
+  for (const Case& c : cases) {
+    table = Open(c.index);
     table->SetNarrowSearch(true);
-    EXPECT_TRUE(table->vxFindNearest("sm", 0)) << index;
-    // From the letters to the letters and the upper character, as long as
-    // the field: every twenty-character name that begins with them is in.
-    std::string shown = Shown();
-    if (std::string(index) == "ByNameDown")
-      EXPECT_EQ(shown, "Sm\xC3\xA9 Smzzzzzzzzzzzzzzzzzz Smyth SMITHERS Smith smith");
-    else
-      EXPECT_EQ(shown, "smith Smith SMITHERS Smyth Smzzzzzzzzzzzzzzzzzz Sm\xC3\xA9");
+    table->SetNarrowSearchUpperChar(c.upperChar);
+    EXPECT_TRUE(table->vxFindNearest(c.typed, 0)) << c.index;
+    EXPECT_EQ(Shown(), c.shown) << c.index << " " << c.upperChar;
     // The last letter taken back: the range goes.
     EXPECT_TRUE(table->vxFindNearest("", 0));
-    EXPECT_EQ(table->RecordCount(), kGuestCount);
+    EXPECT_EQ(table->RecordCount(), id);
   }
   // A number: a range from it on.
   table = Open("");
   table->SetNarrowSearch(true);
   EXPECT_TRUE(table->vxFindNearest("7", 0));
-  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_EQ(table->RecordCount(), id - 6);
   EXPECT_EQ(Id(), 7);
   EXPECT_FALSE(table->vxFindNearest("x", 0));
-  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_EQ(table->RecordCount(), id - 6);
+}
+
+// Narrowing on the second field of an index keeps the first at the current
+// record's value, also once a text matched nothing and the view is empty.
+TEST_F(Search, NarrowingOnALaterIndexFieldHoldsTheFieldsBefore) {
+  table = Open("ByCityName");
+  table->SetNarrowSearch(true);
+  table->First();  // Bergen
+  EXPECT_TRUE(table->vxFindNearest("sm", 1));
+  EXPECT_EQ(Shown(), "smith SMITHERS Sm\xC3\xA9");
+  EXPECT_FALSE(table->vxFindNearest("smq", 1));
+  EXPECT_EQ(table->RecordCount(), 0);
+  EXPECT_TRUE(table->vxFindNearest("smi", 1));
+  EXPECT_EQ(Shown(), "smith SMITHERS");
+  EXPECT_TRUE(table->vxFindNearest("", 1));
+  EXPECT_EQ(table->RecordCount(), kGuestCount);
+  // A number: from it on, within the city.
+  table = Open("ByCityPaid");
+  table->SetNarrowSearch(true);
+  table->First();  // Bergen
+  EXPECT_TRUE(table->vxFindNearest("3.5", 1));
+  EXPECT_EQ(Shown(), "SMITHERS Sm\xC3\xA9 Zed smith");
 }
 
 TEST_F(Search, AnEngineErrorLeavesNoFrozenControlsNorHourglass) {
