@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -1135,5 +1137,49 @@ void TCustomMemo::DefaultHandler(TMessage& Message) {
   }
   TCustomEdit::DefaultHandler(Message);
 }
+
+// ---------------------------------------------------------------- caret
+
+namespace {
+
+// A line edit's style once its caret has been hidden: its own, with a caret
+// of no width while hidden.
+class TCaretStyle : public QProxyStyle {
+public:
+  using QProxyStyle::QProxyStyle;
+  bool Hidden = false;
+  int pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const override {
+    if (Metric == PM_TextCursorWidth && Hidden) return 0;
+    return QProxyStyle::pixelMetric(Metric, Option, Widget);
+  }
+};
+
+bool SetCaretShown(HWND Wnd, bool Shown) {
+  TWinControl* c = FindControl(Wnd);
+  QWidget* w = c ? WidgetOf(c) : nullptr;
+  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+    m->setCursorWidth(Shown ? 1 : 0);
+    return true;
+  }
+  auto* e = qobject_cast<QLineEdit*>(w);
+  if (!e) return false;
+  auto* style = dynamic_cast<TCaretStyle*>(e->style());
+  if (!style) {
+    if (Shown) return true;
+    style = new TCaretStyle(QStyleFactory::create(e->style()->name()));
+    // The widget uses its style up to its end, so the style goes after it.
+    QObject::connect(e, &QObject::destroyed, [style] { delete style; });
+    e->setStyle(style);
+  }
+  style->Hidden = !Shown;
+  e->update();
+  return true;
+}
+
+}  // namespace
+
+bool HideCaret(HWND Wnd) { return SetCaretShown(Wnd, false); }
+
+bool ShowCaret(HWND Wnd) { return SetCaretShown(Wnd, true); }
 
 }  // namespace fw
