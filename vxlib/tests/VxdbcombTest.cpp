@@ -1,6 +1,9 @@
 // The combo box on Qt's offscreen platform, bound to a native table: mapped
 // values, the drop-down's size and place, first-letter search, completion,
 // and the pop-up list that leaves the focus in the edit.
+#include <QStyle>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,12 @@ namespace {
 
 using namespace fw;
 using namespace fw::test;
+
+// An edit whose caret is hidden draws it with no width.
+bool CaretHidden(TControl* c) {
+  QWidget* w = WidgetOf(c);
+  return w->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, w) == 0;
+}
 
 class ComboBoxTest : public fw::test::UiTest {
 protected:
@@ -227,6 +236,30 @@ TEST_F(ComboBoxTest, ThePopupListKeepsTheFocusInTheEditAndClosesAsAUserExpects) 
     if (c.accepted) EXPECT_NE(combo->Text(), "");
     else EXPECT_EQ(combo->Text(), "");
     combo->OnCloseUp = nullptr;
+  }
+}
+
+// A list-only combo shows its caret while the list is open, and no more once
+// it closes; an editable one keeps it.
+TEST_F(ComboBoxTest, TheCaretShowsWhileTheTextCanBeTyped) {
+  SetLines({"Alpha", "Beta"});
+  Show();
+  struct Step {
+    fw::TComboBoxStyle style;
+    bool drop;
+    bool hidden;
+  } steps[] = {
+      {fw::csDropDownList, true, false}, {fw::csDropDownList, false, true}, {fw::csDropDownList, true, false},
+      {fw::csDropDown, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.style) + (s.drop ? " drop" : " close"));
+    combo->SetStyle(s.style);
+    if (s.drop)
+      combo->DropDown();
+    else
+      combo->CloseUp(true);
+    EXPECT_EQ(CaretHidden(combo), s.hidden);
   }
 }
 
