@@ -79,7 +79,19 @@ class TMemoWidget : public TBridgedScroll<QPlainTextEdit> {
 public:
   using TBridgedScroll<QPlainTextEdit>::TBridgedScroll;
   QWidget* ChildHost() override { return this; }
-  void SetMargins(int l, int t, int r, int b) { setViewportMargins(l, t, r, b); }
+  // A text rectangle set is where the text begins: no margin of the
+  // document's own inside it.
+  void SetTextRect(int l, int t, int r, int b) {
+    setViewportMargins(l, t, r, b);
+    document()->setDocumentMargin(0);
+  }
+  void ClearTextRect() {
+    setViewportMargins(0, 0, 0, 0);
+    document()->setDocumentMargin(kDocumentMargin);
+  }
+
+private:
+  static constexpr int kDocumentMargin = 4;  // Qt's own
 };
 
 Qt::Alignment QtAlignment(TAlignment a) {
@@ -791,7 +803,7 @@ void TCustomEdit::ApplyTextRect() {
   int l = std::max(0, textRect_.Left), t = std::max(0, textRect_.Top);
   int r = std::max(0, c.Right - textRect_.Right), b = std::max(0, c.Bottom - textRect_.Bottom);
   if (auto* e = dynamic_cast<QLineEdit*>(WidgetOf(this))) e->setTextMargins(l, t, r, b);
-  if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->SetMargins(l, t, r, b);
+  if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->SetTextRect(l, t, r, b);
 }
 
 void TCustomEdit::WMPaste(TMessage& Message) { DefaultHandler(Message); }
@@ -976,7 +988,7 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
       } else {
         hasTextRect_ = false;
         if (line) line->setTextMargins(0, 0, 0, 0);
-        if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->SetMargins(0, 0, 0, 0);
+        if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->ClearTextRect();
       }
       return;
     case EM_GETRECT:
