@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -90,7 +91,6 @@ public:
     document()->setDocumentMargin(kDocumentMargin);
   }
 
-private:
   static constexpr int kDocumentMargin = 4;  // Qt's own
 };
 
@@ -795,6 +795,24 @@ int TCustomEdit::ChildOffset() const {
   // On a multi-line edit's frame the client area starts inside Qt's frame.
   if (auto* m = dynamic_cast<QPlainTextEdit*>(WidgetOf(this))) return m->frameWidth();
   return TWinControl::ChildOffset();
+}
+
+int TCustomEdit::TextTop() const {
+  if (auto* e = dynamic_cast<QLineEdit*>(WidgetOf(this))) {
+    // Where the line edit lays its line: centred in its contents.
+    QStyleOptionFrame panel;
+    panel.initFrom(e);
+    panel.rect = e->contentsRect();
+    panel.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, e) : 0;
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &panel, e).marginsRemoved(e->textMargins());
+    const QFontMetrics fm(e->font());
+    const int height = std::max(fm.boundingRect(e->text()).height(), fm.height());
+    return r.y() + (r.height() - height + 1) / 2 - ClientOffset().Y;
+  }
+  if (dynamic_cast<TMemoWidget*>(WidgetOf(this)) && !hasTextRect_) return TMemoWidget::kDocumentMargin;
+  return hasTextRect_ ? textRect_.Top : 0;
 }
 
 void TCustomEdit::ApplyTextRect() {

@@ -14,6 +14,7 @@
 #include "StdCtrls.h"
 #include "TempDir.h"
 #include "UiTest.h"
+#include "VxLooks.h"
 #include "VxTables.h"
 #include "Vxdbcomb.h"
 #include "Vxtable.h"
@@ -261,6 +262,26 @@ TEST_F(ComboBoxTest, TheCaretShowsWhileTheTextCanBeTyped) {
       combo->CloseUp(true);
     EXPECT_EQ(CaretHidden(combo), s.hidden);
   }
+}
+
+// A list-only combo paints itself while it cannot be typed in: it looks like
+// the edit beside it, its frame and its text where the edit has them.
+TEST_F(ComboBoxTest, AListOnlyComboLooksLikeTheEditBesideIt) {
+  SetLines({"Yes", "No"});
+  combo->SetStyle(fw::csDropDownList);
+  combo->SetText("Yes");
+  other->SetText("Yes");
+  other->SetBounds(10, 120, 150, combo->Height());
+  auto* focus = new TEdit(form.get());  // both of them without the focus
+  focus->SetParent(form.get());
+  focus->SetBounds(10, 160, 50, 24);
+  ShowActive(form.get());
+  focus->SetFocus();
+  ASSERT_TRUE(PumpUntil([focus] { return focus->Focused(); }));
+  const QImage edit = vxtest::Shot(other);
+  const QImage self = vxtest::Shot(combo);
+  vxtest::ExpectSameFrame(self, edit);
+  EXPECT_EQ(vxtest::InkTop(self), vxtest::InkTop(edit));
 }
 
 TEST_F(ComboBoxTest, TypingInTheOpenListSearchesItsLines) {
