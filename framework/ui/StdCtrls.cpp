@@ -1197,8 +1197,7 @@ bool SetCaretShown(HWND Wnd, bool Shown) {
   if (!style) {
     if (Shown) return true;
     style = new TCaretStyle(QStyleFactory::create(e->style()->name()));
-    // The widget uses its style up to its end, so the style goes after it.
-    QObject::connect(e, &QObject::destroyed, [style] { delete style; });
+    style->setParent(e);  // goes with the widget, which holds its style by a guarded pointer
     e->setStyle(style);
   }
   style->Hidden = !Shown;
