@@ -156,7 +156,7 @@ AnswerCursor::AnswerCursor(std::shared_ptr<SqlSession> session, sqlite3_stmt* st
   }
   if (live_) {
     auto lock = std::make_unique<TableLock>(live_->table->path.path, TableLock::Shared);
-    auto c = std::make_unique<TableCursor>(TableFile::Open(live_->table->path), false, false);
+    auto c = std::make_unique<TableCursor>(TableFile::Open(live_->table->path, *lock), false, false);
     c->SetLock(std::move(lock));
     targetHandle_ = TheHandles().Add(std::move(c));
   }

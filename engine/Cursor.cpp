@@ -692,6 +692,7 @@ void TableCursor::Delete() {
   if (readOnly_) Fail(ORVEX_ERR_READONLY, t_->Path());
   if (pos_ != Pos::On) Fail(pos_ == Pos::Crack && crackDeleted_ ? ORVEX_ERR_RECDELETED : ORVEX_ERR_NOCURRREC);
   Bound old = RowBound(cur_);
+  t_->Hold().RequirePresent();
   sqlite3_stmt* st = t_->Prepare("DELETE FROM records WHERE " + t_->RowId() + " = ?");
   StmtUse use(st);
   sqlite3_bind_int64(st, 1, old.rowid);

@@ -346,12 +346,17 @@ TEST_F(StatementTest, ATableHeldExclusivelyIsRefused) {
     EXPECT_EQ(s.Run("UPDATE Guests SET Age = 1"), ORVEX_ERR_TABLEINUSE);
     EXPECT_OK(s.Run("SELECT * FROM Tables"));
   }
-  // and an open answer keeps its tables from being held exclusively
-  Stmt s(db);
-  hOrvexCursor c = Open(s, "SELECT * FROM Guests");
-  Cursor ex(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
-  EXPECT_EQ(ex.result, ORVEX_ERR_EXCLREFUSED);
-  E().CloseCursor(&c);
+  // and an open answer, or a statement prepared on them, keeps its tables
+  // from being held exclusively: the connection has them open
+  {
+    Stmt s(db);
+    hOrvexCursor c = Open(s, "SELECT * FROM Guests");
+    Cursor ex(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
+    EXPECT_EQ(ex.result, ORVEX_ERR_EXCLREFUSED);
+    E().CloseCursor(&c);
+    Cursor prepared(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
+    EXPECT_EQ(prepared.result, ORVEX_ERR_EXCLREFUSED);
+  }
   Cursor again(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
   EXPECT_TRUE(again.ok());
 }

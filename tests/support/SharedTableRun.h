@@ -307,7 +307,7 @@ inline void Check(const Plan& plan, Figures& f, std::map<std::int32_t, std::vect
   }
   sqlite3_stmt* st = nullptr;
   f.integrity.clear();
-  if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check(3)", -1, &st, nullptr) == SQLITE_OK) {
     while (sqlite3_step(st) == SQLITE_ROW) {
       if (!f.integrity.empty()) f.integrity += "; ";
       const unsigned char* t = sqlite3_column_text(st, 0);
