@@ -155,8 +155,10 @@ sqlite3_stmt* SqlSession::Prepare(const std::string& sql) {
 
 int SqlSession::Step(sqlite3_stmt* st, const std::string& file, bool started) {
   const bool writing = !sqlite3_stmt_readonly(st);
+  busyFile_.clear();
   for (int waits = 1;; ++waits) {
     int rc = sqlite3_step(st);
+    if ((rc & 0xFF) == SQLITE_BUSY) busyFile_ = file;  // for the message, should it give up
     if ((rc & 0xFF) != SQLITE_BUSY || started || (writing && InTransaction())) return rc;
     sqlite3_reset(st);
     if (!RetryBusy(file, waits, writing)) return rc;
@@ -181,7 +183,7 @@ void SqlSession::Fail(int rc) const {
         orvex::Fail(ORVEX_ERR_KEYVIOL, text);
       }
       break;
-    case SQLITE_BUSY:
+    case SQLITE_BUSY: orvex::Fail(ORVEX_ERR_BUSY, BusyDetail(busyFile_.empty() ? text : busyFile_));
     case SQLITE_LOCKED: orvex::Fail(ORVEX_ERR_BUSY, text);
     case SQLITE_READONLY:
     case SQLITE_PERM:

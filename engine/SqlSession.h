@@ -130,6 +130,7 @@ private:
   sqlite3* db_ = nullptr;
   bool internal_ = false;
   std::string refusal_;
+  std::string busyFile_;  // the table the last step found held by another writer
   int nextId_ = 1;
   std::uint64_t clock_ = 0;
   std::map<std::string, TableRef> tables_;  // by file name

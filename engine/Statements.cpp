@@ -595,7 +595,9 @@ OrvexHandle Statement::Execute() {
 
   BindAll(st_);
   fw::TScopeExit reset([&] { sqlite3_reset(st_); });
-  const std::string busy = plan_.target ? plan_.target->path.path : session_->Directory();
+  const std::string busy = plan_.target       ? plan_.target->path.path
+                           : plan_.tables.empty() ? session_->Directory()
+                                                  : plan_.tables.front()->path.path;
   int rc;
   while ((rc = session_->Step(st_, busy, false)) == SQLITE_ROW) {
   }

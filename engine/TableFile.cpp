@@ -83,7 +83,7 @@ bool Sound(sqlite3* db) {
       break;
     case SQLITE_IOERR: Fail(ORVEX_ERR_IO, path);
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: Fail(ORVEX_ERR_BUSY, path);
+    case SQLITE_LOCKED: Fail(ORVEX_ERR_BUSY, BusyDetail(path));
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:

@@ -2,7 +2,9 @@
 // the file afterwards, once, with its last value, and the file is sound; a
 // process that uses a table is known to the others for as long as it does.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -27,6 +29,28 @@ std::string Said(const sharerun::Figures& f) {
      << " refused; integrity_check: " << f.integrity << ";";
   for (const auto& [code, n] : f.codes) os << " " << Text(code) << " x" << n;
   return os.str();
+}
+
+// Runs work in a child process, a program of its own for the engine's
+// locks, and answers what it wrote to out.
+std::string InChild(const std::function<void(std::string& out)>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out;
+    work(out);
+    if (::write(fds[1], out.data(), out.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return out;
 }
 
 class ShareTest : public EngineTest {
@@ -72,6 +96,132 @@ TEST_F(ShareTest, WritesAfterASecondUseOfTheTableReachOtherProcesses) {
     std::string before = Count();  // the other process opens and closes the file
     Add(c, ++no);
     EXPECT_EQ(Count(), std::to_string(c.Count())) << u.name << " (before: " << before << ")";
+  }
+}
+
+// What another program may not do to a table this one has open, by a
+// cursor or by a statement that ran on it; the refusal says why and what helps.
+TEST_F(ShareTest, ATableInUseIsNeitherPackedNorReplacedNorHeldAloneByAnotherProcess) {
+  auto others = [this] {
+    return InChild([this](std::string& out) {
+      hOrvexDb other = 0;
+      E().OpenDatabase(dir.c_str(), nullptr, &other);
+      OrvexTableDesc d{};
+      std::strcpy(d.name, "Guests");
+      d.packFlag = 1;
+      hOrvexCursor c = 0;
+      // the code, and the end of its text, where the table's name stays when a long path is cut
+      auto say = [&](const char* what, OrvexResult r) {
+        std::string text = Text(r);
+        std::size_t at = text.find("Guests.db");
+        out += std::string(what) + ": " + std::to_string(r) + " " + (at == std::string::npos ? text : text.substr(at)) +
+               "\n";
+      };
+      say("restructure", E().DoRestructure(other, 1, &d, nullptr, nullptr, nullptr, 0));
+      say("delete", E().DeleteTable(other, "Guests", nullptr));
+      say("create over", CreateTable(other, "Guests", {{"A", ORVEX_FT_INTEGER}}, {}, {}, "", 0, 1));
+      say("open exclusively", E().OpenTable(other, "Guests", nullptr, nullptr, 0, ORVEX_SHARE_EXCLUSIVE, &c));
+    });
+  };
+  const std::string inUse = std::to_string(ORVEX_ERR_TABLEINUSE) +
+                            " Guests.db: another program has it open; close it there and try again\n";
+  const std::string refused = "restructure: " + inUse + "delete: " + inUse + "create over: " + inUse +
+                              "open exclusively: " + std::to_string(ORVEX_ERR_EXCLREFUSED) +
+                              " Guests.db: another program has it open; close it there and try again\n";
+  const struct {
+    const char* name;
+    std::function<void()> hold;
+  } holders[] = {
+      {"a cursor",
+       [&] {
+         Cursor c(db, "Guests");
+         EXPECT_EQ(others(), refused);
+       }},
+      {"a statement that ran on it",
+       [&] {
+         {
+           Stmt s(db);
+           EXPECT_OK(s.Run("UPDATE Guests SET Name = 'x'"));
+         }
+         EXPECT_EQ(others(), refused);
+         E().CloseDatabase(&db);  // its connection goes with it
+         E().OpenDatabase(dir.c_str(), nullptr, &db);
+       }},
+  };
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.name);
+    h.hold();
+    // and once it lets go, the other program may
+    std::string after = others();
+    EXPECT_EQ(after.rfind("restructure: 0 No error", 0), 0u) << after;
+    ASSERT_OK(CreateTable(db, "Guests", {{"No", ORVEX_FT_INTEGER}, {"Name", ORVEX_FT_STRING, 20}},
+                          {{"", {1}, true}}, {}, "", 0, 1));
+  }
+}
+
+// Within one program the refusals say that it is this one that holds the table.
+TEST_F(ShareTest, RefusalsWithinOneProgramSaySo) {
+  OrvexTableDesc d{};
+  std::strcpy(d.name, "Guests");
+  d.packFlag = 1;
+  {
+    Cursor c(db, "Guests");
+    OrvexResult r = E().DoRestructure(db, 1, &d, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(r, ORVEX_ERR_TABLEINUSE);
+    EXPECT_NE(Text(r).find("Guests.db: it is open in this program; close it first"), std::string::npos) << Text(r);
+  }
+  Cursor ex(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
+  Stmt s(db);
+  OrvexResult r = s.Run("SELECT * FROM Guests");
+  EXPECT_EQ(r, ORVEX_ERR_TABLEINUSE);
+  EXPECT_NE(Text(r).find("Guests.db: this program has it open exclusively; close it first"), std::string::npos)
+      << Text(r);
+}
+
+// The ordinary ways a backup is restored or a sync tool replaces a file: a
+// post then must not answer success into a file that is gone, and nothing
+// of the old file's WAL may ever be read as the new file's.
+TEST_F(ShareTest, ATableWhoseFileIsRemovedOrReplacedRefusesPostsAndLeavesTheNewFileWhole) {
+  const struct {
+    const char* name;
+    const char* says;
+    bool replaced;
+  } cases[] = {{"removed", "removed", false}, {"replaced", "replaced", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_OK(CreateTable(db, "Spare", {{"No", ORVEX_FT_INTEGER}, {"Name", ORVEX_FT_STRING, 20}}, {{"", {1}, true}},
+                          {}, "", 0, 1));
+    {
+      Cursor spare(db, "Spare");
+      for (std::int32_t no = 1; no <= 3; ++no) Add(spare, no);
+    }
+    ASSERT_OK(CreateTable(db, "Guests", {{"No", ORVEX_FT_INTEGER}, {"Name", ORVEX_FT_STRING, 20}}, {{"", {1}, true}},
+                          {}, "", 0, 1));
+    {
+      Cursor c(db, "Guests");
+      for (std::int32_t no = 4; no <= 6; ++no) Add(c, no);
+      if (k.replaced)
+        ASSERT_EQ(::rename(Path("Spare.db").c_str(), Path("Guests.db").c_str()), 0);
+      else
+        ASSERT_EQ(::unlink(Path("Guests.db").c_str()), 0);
+      auto rec = c.NewRecord();
+      c.Put(rec, 1, 7);
+      OrvexResult r = c.Append(rec);
+      EXPECT_EQ(r, ORVEX_ERR_NOSUCHTABLE);
+      EXPECT_NE(Text(r).find(k.says), std::string::npos) << Text(r);
+      EXPECT_EQ(E().SetToBegin(c.h), ORVEX_OK);
+      EXPECT_EQ(c.Next(rec), ORVEX_ERR_NOSUCHTABLE) << "a read of a file gone";
+    }  // and the cursor closes without harm
+    struct stat st;
+    EXPECT_NE(::stat(Path("Guests.db-wal").c_str(), &st), 0) << "the old file's WAL is left";
+    if (k.replaced) {
+      Cursor now(db, "Guests");
+      ASSERT_TRUE(now.ok()) << Text(now.result);
+      EXPECT_EQ(now.Ints(1), (std::vector<std::int32_t>{1, 2, 3}));
+      EXPECT_EQ(Sqlite3(Path("Guests.db"), "PRAGMA integrity_check;"), "ok");
+    } else {
+      EXPECT_EQ(OpenAndScan("Guests"), ORVEX_ERR_NOSUCHTABLE);
+    }
   }
 }
 

@@ -636,7 +636,9 @@ TEST_F(StatementTest, AWriteHeldUpByAnotherWriterWaits) {
 
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   ASSERT_OK(E().BeginTran(db, ORVEX_ISOLATION_READCOMMITTED));
-  EXPECT_EQ(s.Run("UPDATE Guests SET Age = 41 WHERE ID = 1"), ORVEX_ERR_BUSY);
+  OrvexResult r = s.Run("UPDATE Guests SET Age = 41 WHERE ID = 1");
+  EXPECT_EQ(r, ORVEX_ERR_BUSY);
+  EXPECT_NE(Text(r).find("Guests.db: another program is changing it"), std::string::npos) << Text(r);
   ASSERT_OK(E().EndTran(db, 0));
   sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
