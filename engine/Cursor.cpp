@@ -109,7 +109,7 @@ void RecordCursor::FreeBlob(std::uint8_t* rec, std::uint16_t fieldNo) {
 
 TableCursor::TableCursor(std::shared_ptr<TableFile> table, bool readOnly, bool exclusive)
     : t_(std::move(table)), readOnly_(readOnly), exclusive_(exclusive), nextLimit_(kFirstBatch) {
-  if (!readOnly_ && !t_->Writable()) Fail(ORVEX_ERR_ACCESS, t_->Path());
+  if (!readOnly_) t_->RequireWritable();
   for (const IndexDef& x : t_->Indexes())
     if (x.primary) index_ = &x;
 }

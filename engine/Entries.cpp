@@ -220,7 +220,7 @@ OrvexResult EmptyTable(hOrvexDb db, hOrvexCursor cursor, const char* tableName, 
     TablePath t = Resolve(db, tableName, driverType);
     TableLock lock(t.path, TableLock::Shared);
     auto file = TableFile::Open(t, lock);
-    if (!file->Writable()) Fail(ORVEX_ERR_ACCESS, t.path);
+    file->RequireWritable();
     file->Empty();
   });
 }
@@ -242,7 +242,7 @@ OrvexResult PackTable(hOrvexDb db, hOrvexCursor cursor, const char* tableName, c
     if (t.format != Format::Zentor) Fail(ORVEX_ERR_NOTSUPPORTED, t.path);
     TableLock lock(t.path, TableLock::Sole);
     auto file = TableFile::Open(t, lock);
-    if (!file->Writable()) Fail(ORVEX_ERR_ACCESS, t.path);
+    file->RequireWritable();
     file->Pack(rebuildIndexes != 0);
   });
 }
@@ -259,7 +259,7 @@ OrvexResult DoRestructure(hOrvexDb db, std::uint16_t descCount, const OrvexTable
     TablePath t = Resolve(db, td.name, td.driverType);
     TableLock lock(t.path, TableLock::Sole);
     auto file = TableFile::Open(t, lock);
-    if (!file->Writable()) Fail(ORVEX_ERR_ACCESS, t.path);
+    file->RequireWritable();
     file->SetProtectedFlag(td.protectedFlag);
     if (td.packFlag) file->Pack(true);
   });

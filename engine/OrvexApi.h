@@ -375,6 +375,16 @@ typedef struct {
  * file's; and until they are closed, the process refuses to open the new
  * file at that path (ORVEX_ERR_TABLEINUSE).
  *
+ * Files that cannot be written. A table in a folder that cannot be written
+ * (on a read-only medium) is read as it stands when it comes without changes
+ * in its WAL: it opens read-only, and a read-write open answers
+ * ORVEX_ERR_ACCESS saying that the medium is read-only. A WAL with changes
+ * that cannot be read there without its shared-memory file, and a WAL or
+ * shared-memory file the user may not read or write, answer ORVEX_ERR_ACCESS
+ * naming that file. A full disk refuses a post, a save of the configuration
+ * and a table's creation with ORVEX_ERR_DISKFULL, leaving what was there
+ * whole; work goes on once space is freed.
+ *
  * Record, lock and property arguments that the ordinals' argument lists name
  * but this engine does not use (lock: pass 0; record properties: pass NULL)
  * are accepted and ignored.

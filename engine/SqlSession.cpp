@@ -101,7 +101,8 @@ std::string PrivateDirectory() {
 SqlSession::SqlSession(std::string directory, std::string defaultDriver)
     : directory_(std::move(directory)), defaultDriver_(std::move(defaultDriver)) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // URIs: a table on a read-only medium is attached by the name its file opened with
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   conn_.reset(db);
   if (rc != SQLITE_OK) orvex::Fail(ORVEX_ERR_NOMEMORY, "SQL connection");
   db_ = db;
@@ -310,7 +311,7 @@ void SqlSession::Attach(Table& t) {
   std::string sql = "ATTACH DATABASE ? AS " + Quote(t.schema);
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, t.path.path.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, t.file->SqliteName().c_str(), -1, SQLITE_TRANSIENT);
     rc = sqlite3_step(st);
     rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
   }

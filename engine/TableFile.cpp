@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -335,6 +337,15 @@ void CheckHeader(const FileHold& file) {
   if (!ok) Fail(ORVEX_ERR_CORRUPT, path);
 }
 
+// Why a table's folder cannot be written, as the user would put it.
+std::string ReadOnlyFolder(const std::string& path) {
+  struct statvfs fs {};
+  return ::statvfs(DirectoryOf(path).c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) ? "the medium is read-only"
+                                                                                    : "its folder cannot be written";
+}
+
+constexpr off_t kWalHeader = 32;  // a WAL file no longer than its header holds no changes
+
 // One row of a metadata table. Each value must be of its type and range;
 // anything else is damage.
 class MetaRow {
@@ -657,12 +668,65 @@ void TableFile::NotifyChanged(const std::string& path) {
   if (auto live = it->second.lock(); live && live->pid_ == ::getpid()) live->Changed();
 }
 
+// The connection, and a first read. A file in a folder that cannot be
+// written (a read-only medium) has no WAL and shared-memory files unless
+// they came with it, and SQLite cannot read it without them: it is then read
+// as it stands, which nothing can change.
+void TableFile::Connect() {
+  auto open = [&](const std::string& name, int flags) {
+    sqliteName_ = name;
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (db_) hold_->Connected();
+    if (rc != SQLITE_OK) SqlFail(rc);
+    Configure(db_);
+    return sqlite3_exec(db_, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+  };
+  int rc = open(path_, SQLITE_OPEN_READWRITE);
+  if (rc == SQLITE_OK) return;
+  int kind = rc & 0xFF;
+  if (kind != SQLITE_CANTOPEN && kind != SQLITE_READONLY && kind != SQLITE_IOERR && kind != SQLITE_PERM) SqlFail(rc);
+  const std::string wal = path_ + "-wal", shm = path_ + "-shm";
+  if (::access(DirectoryOf(path_).c_str(), W_OK) == 0) {
+    // the file is not what is denied: a side file beside it is
+    for (const std::string& side : {wal, shm}) {
+      struct stat st {};
+      if (::stat(side.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(side.c_str(), R_OK | W_OK) != 0))
+        Fail(ORVEX_ERR_ACCESS, side);
+    }
+    SqlFail(rc);
+  }
+  // A WAL holding changes cannot be read without its shared memory, which
+  // the folder cannot take; an empty one holds nothing.
+  struct stat st {};
+  if (::stat(wal.c_str(), &st) == 0 && st.st_size > kWalHeader)
+    Fail(ORVEX_ERR_ACCESS, wal + ": " + ReadOnlyFolder(path_) + ", and the changes this file holds cannot be read there");
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  hold_->Disconnected();
+  std::string uri = "file:";
+  for (char c : path_) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri += c;
+    }
+  }
+  rc = open(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  if (rc != SQLITE_OK) SqlFail(rc);
+}
+
+void TableFile::RequireWritable() const {
+  if (writable_) return;
+  if (::access(DirectoryOf(path_).c_str(), W_OK) != 0)
+    Fail(ORVEX_ERR_ACCESS, path_ + ": " + ReadOnlyFolder(path_) + "; open the table read-only");
+  Fail(ORVEX_ERR_ACCESS, path_);
+}
+
 void TableFile::Load() {
   CheckHeader(*hold_);
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (db_) hold_->Connected();
-  if (rc != SQLITE_OK) SqlFail(rc);
-  Configure(db_);
+  Connect();
   writable_ = sqlite3_db_readonly(db_, "main") == 0;
   auto pragmaInt = [&](const char* sql) {
     sqlite3_stmt* st = Prepare(sql);

@@ -173,6 +173,11 @@ public:
   FileHold& Hold() const { return *hold_; }
   Format TableFormat() const { return format_; }
   bool Writable() const { return writable_; }
+  // Fails with ORVEX_ERR_ACCESS, saying why, when the file cannot be written.
+  void RequireWritable() const;
+  // The name SQLite opens the file by: its path, or a URI that reads a file
+  // on a read-only medium as it stands.
+  const std::string& SqliteName() const { return sqliteName_; }
   const std::vector<Field>& Fields() const { return fields_; }
   const std::vector<IndexDef>& Indexes() const { return indexes_; }
   const std::vector<CheckDef>& Checks() const { return checks_; }
@@ -250,6 +255,7 @@ public:
 private:
   explicit TableFile(const TablePath& table);
   void Load();
+  void Connect();
   void LoadMetadata();
   void Upgrade();
   void SetKeyColumns();
@@ -264,6 +270,7 @@ private:
   std::shared_ptr<FileHold> hold_;  // the file it opened
   sqlite3* db_ = nullptr;
   bool writable_ = true;
+  std::string sqliteName_;
   std::vector<Field> fields_;
   std::vector<IndexDef> indexes_;
   std::vector<CheckDef> checks_;

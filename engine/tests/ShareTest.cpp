@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "ChildProcess.h"
 #include "EngineTest.h"
 #include "SharedTableRun.h"
 #include "StatementTest.h"
@@ -29,28 +30,6 @@ std::string Said(const sharerun::Figures& f) {
      << " refused; integrity_check: " << f.integrity << ";";
   for (const auto& [code, n] : f.codes) os << " " << Text(code) << " x" << n;
   return os.str();
-}
-
-// Runs work in a child process, a program of its own for the engine's
-// locks, and answers what it wrote to out.
-std::string InChild(const std::function<void(std::string& out)>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "no pipe";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string out;
-    work(out);
-    if (::write(fds[1], out.data(), out.size()) < 0) ::_exit(2);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  ::waitpid(pid, nullptr, 0);
-  return out;
 }
 
 class ShareTest : public EngineTest {
@@ -103,7 +82,8 @@ TEST_F(ShareTest, WritesAfterASecondUseOfTheTableReachOtherProcesses) {
 // cursor or by a statement that ran on it; the refusal says why and what helps.
 TEST_F(ShareTest, ATableInUseIsNeitherPackedNorReplacedNorHeldAloneByAnotherProcess) {
   auto others = [this] {
-    return InChild([this](std::string& out) {
+    return fw::test::InChild([this] {
+      std::string out;
       hOrvexDb other = 0;
       E().OpenDatabase(dir.c_str(), nullptr, &other);
       OrvexTableDesc d{};
@@ -121,7 +101,8 @@ TEST_F(ShareTest, ATableInUseIsNeitherPackedNorReplacedNorHeldAloneByAnotherProc
       say("delete", E().DeleteTable(other, "Guests", nullptr));
       say("create over", CreateTable(other, "Guests", {{"A", ORVEX_FT_INTEGER}}, {}, {}, "", 0, 1));
       say("open exclusively", E().OpenTable(other, "Guests", nullptr, nullptr, 0, ORVEX_SHARE_EXCLUSIVE, &c));
-    });
+      return out;
+    }).value_or("the other program failed");
   };
   const std::string inUse = std::to_string(ORVEX_ERR_TABLEINUSE) +
                             " Guests.db: another program has it open; close it there and try again\n";
