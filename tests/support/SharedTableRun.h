@@ -99,6 +99,13 @@ inline std::string NameOf(std::int32_t key) {
   return (key % 2 ? "Guest " : "GUEST ") + std::to_string(key);
 }
 
+// Each writer lets the table go every so many writes for a while, as a
+// program closes it and opens it again: packs elsewhere get their chance.
+constexpr int kWritesASession = 50;
+constexpr auto kBetweenSessions = std::chrono::milliseconds(30);
+
+inline void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
 // A table cursor's writer: appends its keys and modifies earlier ones,
 // found by key, with values that only grow.
 inline void PostWriter(const Plan& plan, int id, Clock::time_point end, const Log& log) {
@@ -106,11 +113,16 @@ inline void PostWriter(const Plan& plan, int id, Clock::time_point end, const Lo
   hOrvexCursor c = 0;
   while (Eng().OpenDatabase(plan.dir.c_str(), nullptr, &db) != ORVEX_OK) ::_exit(2);
   OrvexResult r;
-  while ((r = Eng().OpenTable(db, plan.table.c_str(), nullptr, nullptr, 0, 0, &c)) != ORVEX_OK) {
-    log.Put(Event, 0, Open, r);
-    if (Clock::now() > end) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // false when the run ended before the table could be opened
+  auto open = [&] {
+    while ((r = Eng().OpenTable(db, plan.table.c_str(), nullptr, nullptr, 0, 0, &c)) != ORVEX_OK) {
+      log.Put(Event, 0, Open, r);
+      if (Clock::now() > end) return false;
+      Pause();
+    }
+    return true;
+  };
+  if (!open()) return;
   OrvexCursorProps p{};
   Eng().GetCursorProps(c, &p);
   std::vector<std::uint8_t> rec(p.recordSize);
@@ -118,7 +130,12 @@ inline void PostWriter(const Plan& plan, int id, Clock::time_point end, const Lo
   const std::int32_t base = id * 1000000;
   std::int32_t next = 1, value = 0;
   std::vector<std::int32_t> mine;  // keys whose insert was acknowledged
-  while (Clock::now() < end) {
+  for (int round = 1; Clock::now() < end; ++round) {
+    if (round % kWritesASession == 0) {
+      Eng().CloseCursor(&c);
+      std::this_thread::sleep_for(kBetweenSessions);
+      if (!open()) break;
+    }
     std::int32_t key = base + next;
     ++value;
     bool inserting = mine.empty() || rng() % 2;
@@ -149,7 +166,7 @@ inline void PostWriter(const Plan& plan, int id, Clock::time_point end, const Lo
     log.Put(r == ORVEX_OK ? Ack : Refused, key, value, r);
     if (r == ORVEX_OK && inserting) mine.push_back(key);
   }
-  Eng().CloseCursor(&c);
+  if (c) Eng().CloseCursor(&c);
   Eng().CloseDatabase(&db);
 }
 
@@ -161,24 +178,40 @@ inline OrvexResult Bind(OrvexHandle st, std::uint16_t no, std::int32_t v) {
 // COUNT prepared anew each time (as a one-off query is).
 inline void StatementWriter(const Plan& plan, int id, Clock::time_point end, const Log& log) {
   hOrvexDb db = 0;
-  while (Eng().OpenDatabase(plan.dir.c_str(), nullptr, &db) != ORVEX_OK) ::_exit(2);
   OrvexHandle insert = 0, update = 0;
-  Eng().QAlloc(db, ORVEX_LANG_SQL, &insert);
-  Eng().QAlloc(db, ORVEX_LANG_SQL, &update);
-  std::string t = plan.table;
+  const std::string t = plan.table;
   OrvexResult r;
-  while ((r = Eng().QPrepare(insert, ("INSERT INTO " + t + " (ID, Name, Value) VALUES (:id, :name, :value)").c_str())) !=
-             ORVEX_OK ||
-         (r = Eng().QPrepare(update, ("UPDATE " + t + " SET Value = :value WHERE ID = :id").c_str())) != ORVEX_OK) {
-    log.Put(Event, 0, Open, r);
-    if (Clock::now() > end) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // the database and its statements; false when the run ended first
+  auto open = [&] {
+    while (Eng().OpenDatabase(plan.dir.c_str(), nullptr, &db) != ORVEX_OK) ::_exit(2);
+    Eng().QAlloc(db, ORVEX_LANG_SQL, &insert);
+    Eng().QAlloc(db, ORVEX_LANG_SQL, &update);
+    while ((r = Eng().QPrepare(insert, ("INSERT INTO " + t + " (ID, Name, Value) VALUES (:id, :name, :value)").c_str())) !=
+               ORVEX_OK ||
+           (r = Eng().QPrepare(update, ("UPDATE " + t + " SET Value = :value WHERE ID = :id").c_str())) != ORVEX_OK) {
+      log.Put(Event, 0, Open, r);
+      if (Clock::now() > end) return false;
+      Pause();
+    }
+    return true;
+  };
+  // and closed: its connection lets the table go with it
+  auto close = [&] {
+    Eng().QFree(&insert);
+    Eng().QFree(&update);
+    Eng().CloseDatabase(&db);
+  };
+  if (!open()) return close();
   std::mt19937 rng(static_cast<unsigned>(id));
   const std::int32_t base = id * 1000000;
   std::int32_t next = 1, value = 0;
   std::vector<std::int32_t> mine;
-  for (int round = 0; Clock::now() < end; ++round) {
+  for (int round = 1; Clock::now() < end; ++round) {
+    if (round % kWritesASession == 0) {
+      close();
+      std::this_thread::sleep_for(kBetweenSessions);
+      if (!open()) break;
+    }
     std::int32_t key = base + next;
     ++value;
     bool inserting = mine.empty() || rng() % 2;
@@ -219,9 +252,7 @@ inline void StatementWriter(const Plan& plan, int id, Clock::time_point end, con
     // a program between two statements: what packing and closing elsewhere meet
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  Eng().QFree(&insert);
-  Eng().QFree(&update);
-  Eng().CloseDatabase(&db);
+  close();
 }
 
 // A reader (scans the table) or a churner (opens it, reads its first
