@@ -3,7 +3,9 @@
 // and closing a cursor every 2 ms, one packing the table through
 // restructure, and writers killed and started again. Prints what was
 // acknowledged, what the file holds afterwards (read with SQLite alone) and
-// the writes a second of the mix against one writer alone.
+// the writes a second of the mix against one writer alone. A second run
+// without readers lets the packs in between the writers' sessions, where
+// the first, whose readers always hold the table, refuses them all.
 //
 //   shared_table [--seconds S] [--posts N] [--statements N] [--readers N]
 //                [--churn N] [--pack N] [--kills N] [directory]
@@ -70,10 +72,21 @@ int main(int argc, char** argv) {
   std::string dir = bench::WorkDirectory(own ? 1 : 2, rest, "shared_table");
   std::filesystem::create_directories(dir + "/mix");
   std::filesystem::create_directories(dir + "/alone");
+  std::filesystem::create_directories(dir + "/packing");
 
   mix.dir = dir + "/mix";
   sharerun::Figures f = sharerun::Run(mix);
   Print("mix", f);
+
+  sharerun::Plan packing;
+  packing.dir = dir + "/packing";
+  packing.seconds = mix.seconds;
+  packing.postWriters = 2;
+  packing.statementWriters = 1;
+  packing.packers = 1;
+  packing.kills = 2;
+  sharerun::Figures p = sharerun::Run(packing);
+  Print("packing", p);
 
   sharerun::Plan alone;
   alone.dir = dir + "/alone";
@@ -84,5 +97,5 @@ int main(int argc, char** argv) {
   std::printf("throughput_ratio: %.2f mix/alone\n",
               (static_cast<double>(f.acknowledged) / f.seconds) / (static_cast<double>(a.acknowledged) / a.seconds));
   if (own) std::filesystem::remove_all(dir);
-  return f.ok() && a.ok() ? 0 : 1;
+  return f.ok() && p.ok() && a.ok() ? 0 : 1;
 }

@@ -359,7 +359,8 @@ typedef struct {
  * in use: a cursor open, or the table attached to a database's statements
  * (section 9); exclusively for an exclusive cursor and for work that needs
  * the table alone (pack, restructure, delete, create or keep over it), which
- * is refused while this or another process has the table in use:
+ * is refused while this or another process has the table in use (another
+ * program with the file open through SQLite alone included):
  * ORVEX_ERR_TABLEINUSE (ORVEX_ERR_EXCLREFUSED for an exclusive open), the
  * detail naming the file, whether this program or another holds it, and
  * what helps. A process closes no descriptor of a table file while one of

@@ -473,6 +473,10 @@ std::shared_ptr<FileHold> LiveHold(dev_t dev, ino_t ino) {
 // connection that maps the file holds a read lock in it.
 constexpr off_t kShmLocks = 120;
 constexpr off_t kShmLockBytes = 9;
+// SQLite's shared range in a database file, past its pending and reserved
+// bytes at 1 GB.
+constexpr off_t kSqliteShared = 0x40000000 + 2;
+constexpr off_t kSqliteSharedBytes = 510;
 
 }  // namespace
 
@@ -596,7 +600,14 @@ TableLock::TableLock(const std::string& path, Mode mode) : hold_(HoldFile(path))
   }
   // Neither shared nor exclusive here: the process holds no flock on it.
   if (mode == Exclusive && ::flock(h.fd_, LOCK_SH | LOCK_NB) != 0) Fail(ORVEX_ERR_TABLEINUSE, exclusively);
-  if (::flock(h.fd_, LOCK_EX | LOCK_NB) != 0) {
+  // Nor may another program have it open through SQLite alone: every
+  // connection holds a read lock in SQLite's shared range while it is open.
+  struct flock sqlite {};
+  sqlite.l_type = F_WRLCK;
+  sqlite.l_whence = SEEK_SET;
+  sqlite.l_start = kSqliteShared;
+  sqlite.l_len = kSqliteSharedBytes;
+  if (::flock(h.fd_, LOCK_EX | LOCK_NB) != 0 || (::fcntl(h.fd_, F_GETLK, &sqlite) == 0 && sqlite.l_type != F_UNLCK)) {
     ::flock(h.fd_, LOCK_UN);
     Fail(mode == Exclusive ? ORVEX_ERR_EXCLREFUSED : ORVEX_ERR_TABLEINUSE,
          path + ": another program has it open; close it there and try again");

@@ -128,6 +128,18 @@ TEST_F(ShareTest, ATableInUseIsNeitherPackedNorReplacedNorHeldAloneByAnotherProc
          E().CloseDatabase(&db);  // its connection goes with it
          E().OpenDatabase(dir.c_str(), nullptr, &db);
        }},
+      {"the sqlite3 program",
+       [&] {
+         // open until its input ends; it says when it has read the file
+         const std::string ready = Path("ready");
+         FILE* tool = ::popen(("sqlite3 '" + Path("Guests.db") + "' > '" + ready + "'").c_str(), "w");
+         ASSERT_NE(tool, nullptr);
+         std::fputs("SELECT count(*) FROM records;\n", tool);
+         std::fflush(tool);
+         for (int i = 0; i < 500 && ReadFile("ready").empty(); ++i) ::usleep(10000);
+         EXPECT_EQ(others(), refused);
+         ::pclose(tool);
+       }},
   };
   for (const auto& h : holders) {
     SCOPED_TRACE(h.name);
