@@ -367,11 +367,11 @@ typedef struct {
  * its connections has the file open, which would drop SQLite's locks: so no
  * process checkpoints away or removes the WAL of a table in use elsewhere.
  *
- * A file removed or replaced at its path while the table is open: every read
- * and post of the cursors that have it open answers ORVEX_ERR_NOSUCHTABLE,
- * the detail saying which befell it (the file is looked at when each read or
- * write begins and before each post commits). Those cursors close without
- * harm; the WAL and shared-memory files the old file left at the path go
+ * A file removed or replaced at its path while the table is open: the
+ * cursors that have it open go on reading the old file, and every post,
+ * empty, pack or restructure of it answers ORVEX_ERR_NOSUCHTABLE, the detail
+ * saying which befell it (the file is looked at when each write begins and
+ * before it commits). Those cursors close without harm; the WAL and shared-memory files the old file left at the path go
  * once no process uses them, so that nothing of it is ever read as another
  * file's; and until they are closed, the process refuses to open the new
  * file at that path (ORVEX_ERR_TABLEINUSE).

@@ -1158,8 +1158,6 @@ void TableFile::Poll() {
 
 TableFile::ReadTransaction::ReadTransaction(TableFile& t) : t_(t) {
   if (t_.readDepth_ == 0) {
-    // What the connection reads of a file gone from its path is no longer the table's.
-    t_.hold_->RequirePresent();
     auto begin = [&] {
       if (!t_.begin_) t_.begin_ = t_.Prepare("BEGIN");
       sqlite3_stmt* st = t_.begin_;

@@ -202,8 +202,7 @@ TEST_F(ShareTest, ATableWhoseFileIsRemovedOrReplacedRefusesPostsAndLeavesTheNewF
       OrvexResult r = c.Append(rec);
       EXPECT_EQ(r, ORVEX_ERR_NOSUCHTABLE);
       EXPECT_NE(Text(r).find(k.says), std::string::npos) << Text(r);
-      EXPECT_EQ(E().SetToBegin(c.h), ORVEX_OK);
-      EXPECT_EQ(c.Next(rec), ORVEX_ERR_NOSUCHTABLE) << "a read of a file gone";
+      EXPECT_EQ(E().DeleteRecord(c.h, nullptr), ORVEX_ERR_NOSUCHTABLE);
     }  // and the cursor closes without harm
     struct stat st;
     EXPECT_NE(::stat(Path("Guests.db-wal").c_str(), &st), 0) << "the old file's WAL is left";
