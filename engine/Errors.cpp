@@ -124,6 +124,10 @@ const char* MessageOf(OrvexResult code) {
   return "Unknown engine error";
 }
 
+std::string BusyDetail(const std::string& table) {
+  return table + ": another program is changing it; try again once it has finished";
+}
+
 void SetLastError(OrvexResult code, std::string detail) {
   Last().code = code;
   Last().detail = std::move(detail);
