@@ -1147,7 +1147,11 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * descriptor tables), ATTACH and DETACH, PRAGMA, every statement that
  * defines or drops (CREATE, DROP, ALTER, REINDEX, ANALYZE), BEGIN, COMMIT
  * and savepoints (transactions are 605 and 606), EXPLAIN, and the functions
- * load_extension and fts3_tokenizer. A name with a path in it names no
+ * load_extension and fts3_tokenizer. Of SQLite's table-valued functions,
+ * json_each and json_tree, which read only the values the statement gives
+ * them, are allowed; those that describe the database's files or connection
+ * (the pragma_ functions, dbstat, sqlite_dbpage) are refused, saying so, as
+ * is any name of SQLite's catalog (sqlite_master, sqlite_schema). A name with a path in it names no
  * table: it answers as any unknown table. Everything SQLite itself refuses
  * answers ORVEX_ERR_SQL with SQLite's message as the detail.
  *

@@ -46,6 +46,13 @@ void MapCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
+// SQLite's table-valued functions that show the connection, its files and
+// their pages rather than values a statement gives.
+bool DescribesDatabase(const char* name) {
+  return sqlite3_strnicmp(name, "pragma_", 7) == 0 || sqlite3_stricmp(name, "dbstat") == 0 ||
+         sqlite3_stricmp(name, "sqlite_dbpage") == 0 || sqlite3_stricmp(name, "sqlite_stmt") == 0;
+}
+
 bool IsTableFile(const std::string& name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
@@ -465,18 +472,28 @@ int SqlSession::Authorize(void* selfp, int action, const char* a, const char* b,
     if (self->refusal_.empty()) self->refusal_ = std::move(why);
     return SQLITE_DENY;
   };
+  // Table-valued functions are tables of the main database, made by SQLite
+  // through its catalog when a statement first names them; the statement's
+  // own text never names the catalog (the planner refuses it).
+  const bool main = db && std::strcmp(db, "main") == 0;
+  const bool catalog = main && !inner && a && std::strcmp(a, "sqlite_master") == 0;
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE: return SQLITE_OK;
     case SQLITE_READ:
       if (ours(db, a) || view(db, a)) return SQLITE_OK;
-      if (a && (std::strcmp(a, "json_each") == 0 || std::strcmp(a, "json_tree") == 0)) return SQLITE_OK;
+      if (catalog && b && std::strcmp(b, "ROWID") == 0) return SQLITE_OK;
+      // these read only the values the statement gives them
+      if (main && a && (std::strcmp(a, "json_each") == 0 || std::strcmp(a, "json_tree") == 0)) return SQLITE_OK;
+      if (main && a && DescribesDatabase(a))
+        return refuse(std::string(a) + " describes the database's files or connection, which statements may not read");
       return refuse(std::string("the statement reads ") + (a ? a : "a table") +
                     ", which is not a table of the database");
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
       if (ours(db, a)) return SQLITE_OK;
+      if (action == SQLITE_UPDATE && catalog) return SQLITE_OK;
       // the file's own triggers note the rows other writers change
       if (action == SQLITE_INSERT && db && self->BySchema(db) && a && std::strcmp(a, "orvex_dirty") == 0 && inner &&
           std::strncmp(inner, "orvex_mark_", 11) == 0)

@@ -122,6 +122,12 @@ void Planner::CheckTokens() {
     // the engine's own names, but for its collation, which statements may use
     if (t_.IsName(i) && HasPrefix(NameKey(t_.Name(i)), "orvex_") && NameKey(t_.Name(i)) != "orvex_nocase")
       Fail(ORVEX_ERR_SQLREFUSED, "names beginning \"orvex_\" are the engine's: " + t_.Name(i));
+    // The authorizer lets SQLite set up a table-valued function through its
+    // catalog, so statements may not name the catalog themselves.
+    if (t_.IsName(i))
+      for (const char* catalog : {"sqlite_master", "sqlite_schema", "sqlite_temp_master", "sqlite_temp_schema"})
+        if (NameKey(t_.Name(i)) == catalog)
+          Fail(ORVEX_ERR_SQLREFUSED, t_.Name(i) + " is SQLite's catalog, not a table of the database");
     if (k.kind == SqlToken::Param && t_.Text(i)[0] != ':')
       Fail(ORVEX_ERR_SQLREFUSED, "parameters are written :name, not " + std::string(t_.Text(i)));
   }

@@ -400,6 +400,36 @@ TEST_F(StatementTest, StatementsThatReachBeyondTheRecordsAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(outside));
 }
 
+// Table-valued functions over values the statement gives are queries like
+// any other; those that describe the database's files or its connection are
+// refused, and say why.
+TEST_F(StatementTest, TableValuedFunctionsReadTheirArgumentsNotTheDatabase) {
+  EXPECT_EQ(Query(db, "SELECT value FROM json_each('[1, \"two\"]')"), (Rows{"1", "two"}));
+  EXPECT_EQ(Query(db, "SELECT g.First, j.value FROM Guests g, json_each('[7]') j WHERE g.ID = 1"), Rows{"Ann|7"});
+  EXPECT_EQ(Query(db, "SELECT key, value FROM json_tree('{\"a\": 5}') WHERE type = 'integer'"), Rows{"a|5"});
+  Stmt s(db);
+  EXPECT_OK(s.Run("INSERT INTO Tables SELECT value, 'T' || value FROM json_each('[8, 9]')"));
+  EXPECT_EQ(Query(db, "SELECT Name FROM Tables WHERE TableNo > 2"), (Rows{"T8", "T9"}));
+
+  struct Case {
+    const char* sql;
+    const char* says;
+  };
+  const Case refused[] = {
+      {"SELECT * FROM pragma_database_list", "pragma_database_list describes the database's files or connection"},
+      {"SELECT name FROM pragma_table_info('records')", "pragma_table_info describes the database's files"},
+      {"SELECT * FROM dbstat", "dbstat describes the database's files"},
+      {"SELECT * FROM sqlite_master", "sqlite_master is SQLite's catalog"},
+      {"SELECT rowid FROM main.sqlite_schema", "sqlite_schema is SQLite's catalog"},
+      {"UPDATE sqlite_master SET sql = ''", "sqlite_master is SQLite's catalog"},
+  };
+  for (const Case& c : refused) {
+    OrvexResult r = s.Run(c.sql);
+    EXPECT_EQ(r, ORVEX_ERR_SQLREFUSED) << c.sql;
+    EXPECT_NE(Text(r).find(c.says), std::string::npos) << c.sql << ": " << Text(r);
+  }
+}
+
 TEST_F(StatementTest, SQLitesRefusalsCarryItsMessage) {
   Stmt s(db);
   OrvexResult r = s.Prepare("SELEC * FROM Guests");
