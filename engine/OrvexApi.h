@@ -1151,8 +1151,8 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * json_each and json_tree, which read only the values the statement gives
  * them, are allowed; those that describe the database's files or connection
  * (the pragma_ functions, dbstat, sqlite_dbpage) are refused, saying so, as
- * is any name of SQLite's catalog (sqlite_master, sqlite_schema). A name with a path in it names no
- * table: it answers as any unknown table. Everything SQLite itself refuses
+ * is any name of SQLite's catalog (sqlite_master, sqlite_schema). A name
+ * with a path in it names no table: it answers as any unknown table. Everything SQLite itself refuses
  * answers ORVEX_ERR_SQL with SQLite's message as the detail.
  *
  * Writes. INSERT, UPDATE and DELETE (and REPLACE, upserts) keep the rules a
