@@ -183,7 +183,7 @@ void AnswerCursor::Finish() {
 
 void AnswerCursor::StepFailed(int rc) {
   fw::TScopeExit finish([&] { Finish(); });
-  session_->Fail(rc);
+  session_->Fail(rc, holds_.target.get());
 }
 
 bool AnswerCursor::Fetch() {

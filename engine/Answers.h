@@ -23,6 +23,7 @@ public:
   struct Holds {
     std::vector<SqlSession::TableRef> tables;
     std::vector<std::unique_ptr<TableLock>> locks;
+    SqlSession::TableRef target;  // the table a write with RETURNING writes
   };
   // The table a live answer posts to; answer field i is the table's field map[i].
   struct Live {

@@ -1162,10 +1162,11 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * form, bytes no longer than the field; else ORVEX_ERR_OUTOFRANGE), strings
  * at most the field's size in characters (ORVEX_ERR_STRTOOLONG), required
  * fields, minimum and maximum (ORVEX_ERR_REQUIRED, _MINVAL, _MAXVAL), the
- * unique indexes (ORVEX_ERR_KEYVIOL); an INSERT gives the fields it does not
- * name their defaults; the auto-increment field and the record number are
- * the engine's: a value given for the auto-increment field on insert is
- * ignored (the engine assigns one, as at a post), and an UPDATE of either
+ * unique indexes (ORVEX_ERR_KEYVIOL, the detail naming the table and the
+ * key's fields, "Guests.db: Email", as a post's does); an INSERT gives the
+ * fields it does not name their defaults; the auto-increment field and the
+ * record number are the engine's: a value given for the auto-increment
+ * field on insert is ignored (the engine assigns one, as at a post), and an UPDATE of either
  * answers ORVEX_ERR_FIELDREADONLY. A statement that breaks a rule changes
  * nothing (a conflict clause the statement asks for, such as OR IGNORE or OR
  * REPLACE, does what SQLite does). Each statement outside a transaction is

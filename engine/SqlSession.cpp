@@ -162,7 +162,7 @@ int SqlSession::Step(sqlite3_stmt* st, const std::string& file, bool started) {
   }
 }
 
-void SqlSession::Fail(int rc) const {
+void SqlSession::Fail(int rc, const Table* target) const {
   const char* msg = sqlite3_errmsg(db_);
   std::string text = msg ? msg : sqlite3_errstr(rc);
   if (text.rfind(kFailPrefix, 0) == 0 && text.size() >= 11 && text[10] == ':') {
@@ -174,10 +174,20 @@ void SqlSession::Fail(int rc) const {
     case SQLITE_AUTH: orvex::Fail(ORVEX_ERR_SQLREFUSED, text);
     case SQLITE_CONSTRAINT:
       if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        // "UNIQUE constraint failed: orvex_t1.records.Name": name the table by its file
-        for (const auto& [name, t] : tables_)
-          if (text.find(t->schema + ".") != std::string::npos) orvex::Fail(ORVEX_ERR_KEYVIOL, name);
-        orvex::Fail(ORVEX_ERR_KEYVIOL, text);
+        // the table written, else the one table whose columns SQLite names
+        std::vector<const Table*> tables;
+        if (target) tables.push_back(target);
+        else
+          for (const auto& [name, t] : tables_) tables.push_back(t.get());
+        const Table* found = nullptr;
+        std::vector<std::size_t> fields;
+        int matches = 0;
+        for (const Table* t : tables)
+          if (auto key = t->file->KeyFields(text); key && ++matches == 1) {
+            found = t;
+            fields = *key;
+          }
+        orvex::Fail(ORVEX_ERR_KEYVIOL, matches == 1 ? found->file->KeyDetail(fields) : std::string("a unique index"));
       }
       break;
     case SQLITE_BUSY:
@@ -336,10 +346,10 @@ std::string SqlSession::UniqueChecks(const Table& t, bool update) const {
   };
   char code[16];
   std::snprintf(code, sizeof code, "%s%04X:", kFailPrefix, ORVEX_ERR_KEYVIOL);
-  const std::string clash = SqlLiteral(SqlValue::OfText(code + f.Name()));
   std::string out;
   for (const IndexDef& x : f.Indexes()) {
     if (!x.unique || std::find(x.folds.begin(), x.folds.end(), true) == x.folds.end()) continue;
+    const std::string clash = SqlLiteral(SqlValue::OfText(code + f.KeyDetail(x.fields)));
     std::string given, same, match;
     for (std::size_t k = 0; k < x.fields.size(); ++k) {
       std::size_t i = x.fields[k];

@@ -80,8 +80,9 @@ public:
   // question says so (outside a transaction, for a write); file names the
   // table it asks about.
   int Step(sqlite3_stmt* st, const std::string& file, bool started);
-  // Fails with the engine's code for the connection's last error.
-  [[noreturn]] void Fail(int rc) const;
+  // Fails with the engine's code for the connection's last error; target:
+  // the table the statement writes, which a key violation names.
+  [[noreturn]] void Fail(int rc, const Table* target = nullptr) const;
 
   // Transactions: statements between Begin and End share one.
   void Begin(std::uint16_t isolation);

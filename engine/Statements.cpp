@@ -548,6 +548,7 @@ OrvexHandle Statement::Execute() {
   if (!st_) Compile();
   AnswerCursor::Holds holds;
   holds.tables = plan_.tables;
+  holds.target = plan_.target;
   for (const SqlSession::TableRef& t : plan_.tables)
     holds.locks.push_back(std::make_unique<TableLock>(t->path.path, TableLock::Shared));
   const bool reads = sqlite3_stmt_readonly(st_) != 0;
@@ -607,7 +608,7 @@ OrvexHandle Statement::Execute() {
   int rc;
   while ((rc = session_->Step(st_, busy, false)) == SQLITE_ROW) {
   }
-  if (rc != SQLITE_DONE) session_->Fail(rc);
+  if (rc != SQLITE_DONE) session_->Fail(rc, plan_.target.get());
   rowsAffected_ = plan_.target ? sqlite3_changes(session_->Db()) : -1;
   if (plan_.target) session_->Wrote(*plan_.target);
   return 0;

@@ -208,6 +208,7 @@ TEST_F(QbeTest, ChangesKeepTheTablesRulesAndLocks) {
   // a key that is taken: nothing is inserted, nothing is kept
   Result one = Run(Qbe({"Tables | No | Host", "I.     | 1  | Eve"}), -1, 1);
   EXPECT_EQ(one.code, ORVEX_ERR_KEYVIOL) << one.error;
+  EXPECT_EQ(one.error, "Key violation: Tables.db: No");
   Result each = Run(Qbe({"Tables | No | Host", "I.     | _s | _n", "", "Guests | Name | Seat | Rsvp",
                          "       | _n   | _s   | False"}),
                     -1, 1);

@@ -300,6 +300,30 @@ TEST_F(StatementTest, InsertsTakeDefaultsAndTheEngineAssignsTheAutoIncrement) {
   EXPECT_EQ(Query(db, "SELECT Age FROM Guests WHERE ID = 1"), Rows{"31"});
 }
 
+// A key violation names the table and the fields of the key it broke, as
+// the user knows them, whether a statement or a post broke it.
+TEST_F(StatementTest, AKeyViolationNamesTheTableAndTheKeysFields) {
+  ASSERT_OK(CreateTable(db, "Checked.db",
+                        {{"No", ORVEX_FT_INTEGER}, {"Email", ORVEX_FT_STRING, 30}, {"First", ORVEX_FT_STRING, 10},
+                         {"Last Name", ORVEX_FT_STRING, 10}},
+                        {{"", {1}, true}, {"ByEmail", {2}, false, true}, {"ByName", {3, 4}, false, true, false, true}}));
+  Stmt s(db);
+  ASSERT_OK(s.Run("INSERT INTO Checked VALUES (1, 'a@x', 'Ann', 'Lee'), (2, 'b@x', 'Bo', 'Brown')"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"INSERT INTO Checked VALUES (1, 'c@x', 'Cy', 'Hill')", "Key violation: Checked.db: No"},
+      {"INSERT INTO Checked VALUES (3, 'a@x', 'Cy', 'Hill')", "Key violation: Checked.db: Email"},
+      {"UPDATE Checked SET Email = 'a@x' WHERE No = 2 RETURNING No", "Key violation: Checked.db: Email"},
+      {"UPDATE Checked SET First = 'ANN', \"Last Name\" = 'lee' WHERE No = 2",
+       "Key violation: Checked.db: First, Last Name"},
+  };
+  for (const auto& [sql, says] : cases) EXPECT_EQ(Text(s.Run(sql)), says) << sql;
+  Cursor c(db, "Checked");
+  auto rec = c.NewRecord();
+  c.Put<std::int32_t>(rec, 1, 5);
+  ASSERT_OK(c.PutStr(rec, 2, "b@x"));
+  EXPECT_EQ(Text(c.Append(rec)), "Key violation: Checked.db: Email");
+}
+
 // A unique index that folds case is kept unique by statements as by posts,
 // and the rows they write take their places in its order at once.
 TEST_F(StatementTest, StatementsKeepCaseInsensitiveKeys) {
