@@ -13,6 +13,7 @@
 #include "Chars.h"
 #include "Config.h"
 #include "Errors.h"
+#include "QbeText.h"
 
 namespace orvex {
 
@@ -118,6 +119,9 @@ SqlSession::SqlSession(std::string directory, std::string defaultDriver)
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxLength);
+  // what a query by example's text is checked against
+  sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kQbeMaxPatternBytes);
+  sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, kQbeMaxValues);
   sqlite3_create_collation_v2(db_, "ORVEX_NOCASE", SQLITE_UTF8, nullptr, FoldCollate, nullptr);
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   sqlite3_create_function_v2(db_, "upper", 1, flags, nullptr, MapCase<fw::CharUpper>, nullptr, nullptr, nullptr);
