@@ -1348,8 +1348,10 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  *
  * Errors: ORVEX_ERR_QBESYNTAX, "QBE syntax error", with the detail "line L,
  * cell C: " and what was wrong or expected there; a table or field that
- * does not exist is named. Everything else answers as the statement the
- * text became. */
+ * does not exist is named. So is a text beyond what one statement takes, at
+ * the cell or block that passes the limit: a pattern of more than 50,000
+ * bytes, more than 32,766 values, more than 64 blocks. Everything else
+ * answers as the statement the text became. */
 
 #define ORVEX_LANG_QBE 1
 #define ORVEX_LANG_SQL 2
