@@ -1002,13 +1002,20 @@ typedef struct {
  * Configuration files: UTF-8 text. The first line is ORVEX_CFG_FILE_HEADER;
  * then for each section a line "[path]" and its options as NAME=value lines
  * (a section may have none; blank lines between are ignored); the last line is
- * ORVEX_CFG_FILE_TRAILER, so a file cut short is known. In names and values a
- * backslash escapes: \\ \n \r \t, \xHH for any other control byte or a byte
- * that is not UTF-8, and \[ for a name's leading '['. Reading checks the whole
- * file before anything changes; a file that breaks a rule is refused with
- * ORVEX_ERR_INVALIDCFG, the detail naming the file and the line. A save writes
- * a temporary file beside the target, flushes it to the disk and renames it
- * over the target, so that the old file stays whole until the new one is.
+ * ORVEX_CFG_FILE_TRAILER (its line break may be missing; only blank lines may
+ * follow it), so a file cut short is known. A file holds at most 64 MiB. In
+ * names and values a backslash escapes: \\ \n \r \t, \xHH for any other
+ * control byte or a byte that is not UTF-8, and \[ for a name's leading '['.
+ * Reading checks the whole file before anything changes; a file that breaks a
+ * rule is refused with ORVEX_ERR_INVALIDCFG, the detail naming the file, the
+ * line and the reason ("nubo.cfg, line 253: value of PATH too long: 4096
+ * bytes, at most 4095"; a long path loses its start to fit). A save writes
+ * only what its reader takes back: else it answers the same, the reason after
+ * "not saved: ", and writes nothing. It writes a temporary file beside the
+ * target (".<name>.XXXXXX", locked while written), flushes it to the disk and
+ * renames it over the target, so that the old file stays whole until the new
+ * one is. A save or an open of a file removes the temporary files that killed
+ * saves of it left: the process's own, older than the file and not locked.
  *
  * The active file. 1101 names it; 0x10099 makes an opened file (1064) the
  * active one: its contents become the persistent layer, the session layer
