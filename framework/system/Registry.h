@@ -16,9 +16,15 @@
 // 1); reading a value of another type raises ERegistryException.
 //
 // The format, line by line: "[ROOT\path]" opens a key; the lines after it
-// are its values, `"name"=sz:"text"` or `"name"=dword:<decimal>` (the name ""
-// is the key's default value); in quoted text a backslash escapes '\\', '"',
-// and \n \r \t; "#" starts a comment line.
+// are its values, `"name"=sz:"text"` or `"name"=dword:<decimal>` (a 32-bit
+// integer, "-" before a negative one; the name "" is the key's default
+// value); in quoted text a backslash escapes '\\', '"', \n \r \t and, as \xHH,
+// other control characters; "#" starts a comment line. A line that breaks
+// these rules (a quote not closed, a number out of range or followed by
+// text, a key line without its ']' together with the values under it, a
+// value before the first key) is read as nothing and kept as it stands
+// through every rewrite; the standard error stream hears of it once in a
+// process, with the file, the line and the reason.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -158,6 +158,67 @@ TEST_F(RegistryTest, AFileThatCannotBeReadOrWrittenIsNamedWithTheReason) {
             "Failed to set data for 'v': cannot write the registry file " + missing + ": No such file or directory");
 }
 
+// A line the registry cannot read is neither read nor lost: it stays in the
+// file as it stands through every rewrite, and is reported once, with the
+// file, its line and what is wrong with it.
+TEST_F(RegistryTest, DamagedLinesAreKeptAsTheyStandAndReportedOnce) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"# velloria registry", ""},
+      {"\"orphan\"=sz:\"before any key\"", "a value before the first key"},
+      {"[HKEY_CURRENT_USER\\Software\\App]", ""},
+      {"\"good\"=sz:\"fine\"", ""},
+      {"\"open\"=sz:\"no closing quote", "a quote is not closed"},
+      {"\"big\"=dword:99999999999", "a number out of range"},
+      {"\"trail\"=dword:12abc", "text after the number"},
+      {"\"empty\"=dword:", "not a number"},
+      {"\"esc\"=sz:\"bad \\xZZ escape\"", "an escape other than"},
+      {"\"odd\"=sz:\"C:\\Program Files\"", "an escape other than"},
+      {"\"after\"=sz:\"x\" junk", "text after the closing quote"},
+      {"\"bin\"=hex:00,01", "a value of an unknown type"},
+      {"\"neg\"=dword:-2147483648", ""},
+      {"[HKEY_CURRENT_USER\\Software\\Broken", "a key line without its ']'"},
+      {"\"under\"=sz:\"a value of the broken key\"", ""},
+      {"[HKEY_CURRENT_USER\\Software\\App2]", ""},
+      {"\"fine\"=dword:7", ""},
+  };
+  std::string text;
+  for (const auto& [line, why] : lines) text += line + "\n";
+  test::WriteBytes(file_, text);
+
+  testing::internal::CaptureStderr();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\App", false));
+  EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"good", "neg"}));
+  EXPECT_EQ(reg.ReadString("good"), "fine");
+  EXPECT_EQ(reg.ReadInteger("neg"), -2147483648);
+  EXPECT_FALSE(reg.ValueExists("big"));
+  EXPECT_EQ(reg.ReadInteger("big"), 0);  // never wrapped or cut
+  EXPECT_EQ(reg.ReadInteger("trail"), 0);
+  reg.WriteString("added", "new");
+  ASSERT_TRUE(reg.OpenKey("\\Software\\App2", false));
+  reg.WriteInteger("more", 8);
+  EXPECT_FALSE(reg.KeyExists("\\Software\\Broken"));
+  const std::string reported = testing::internal::GetCapturedStderr();
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [line, why] = lines[i];
+    EXPECT_NE(FileText().find(line + "\n"), std::string::npos) << line;
+    const std::string where = file_ + ", line " + std::to_string(i + 1) + ": ";
+    const std::size_t at = reported.find(where);
+    if (why.empty()) {
+      EXPECT_EQ(at, std::string::npos) << where;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << reported;
+    EXPECT_EQ(reported.compare(at + where.size(), why.size(), why), 0) << reported.substr(at);
+    EXPECT_EQ(reported.find(where, at + 1), std::string::npos) << "reported twice: " << where;
+  }
+  // each line where it stood: the damaged value among its key's values
+  EXPECT_LT(FileText().find("\"open\"=sz:"), FileText().find("[HKEY_CURRENT_USER\\Software\\Broken"));
+  EXPECT_NE(FileText().find("\"more\"=dword:8\n"), std::string::npos);
+  EXPECT_NE(FileText().find("\"added\"=sz:\"new\"\n"), std::string::npos);
+}
+
 TEST_F(RegistryTest, IniFileSectionsAndStringValues) {
   {
     TRegIniFile ini("Software\\Tarvos\\Varkon\\1.0");
