@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "Files.h"
+#include "Scope.h"
 #include "Text.h"
 
 namespace fw {
@@ -357,6 +359,39 @@ void MakeDirectories(const std::string& file) {
   }
 }
 
+// Removes the temporary files that killed writes of file left beside it
+// ("registry.tmp<pid>"): this user's, older than the file, and not locked
+// by a write under way.
+void RemoveLeftovers(const std::string& file) {
+  struct stat target {};
+  if (stat(file.c_str(), &target) != 0) return;
+  const std::size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  const std::string prefix = file.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  TScopeExit closeDir([d] { closedir(d); });
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      continue;
+    const std::string temp = dir + "/" + name;
+    const int fd = open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    TScopeExit closeTemp([fd] { close(fd); });
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (st.st_mtim.tv_sec > target.st_mtim.tv_sec ||
+        (st.st_mtim.tv_sec == target.st_mtim.tv_sec && st.st_mtim.tv_nsec >= target.st_mtim.tv_nsec))
+      continue;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) unlink(temp.c_str());
+  }
+}
+
 // Writes text to a temporary file beside file, syncs it and renames it over
 // file; false, with file untouched and the reason in error, when any step fails.
 bool WriteAtomically(const std::string& file, const std::string& text, std::string& error) {
@@ -375,6 +410,11 @@ bool WriteAtomically(const std::string& file, const std::string& text, std::stri
     error = std::strerror(errno);
     return false;
   }
+  // locked while it is written, so that no other write takes it for a leftover
+  struct flock writing {};
+  writing.l_type = F_WRLCK;
+  writing.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &writing);
   const char* p = text.data();
   std::size_t left = text.size();
   int failure = 0;
@@ -391,7 +431,10 @@ bool WriteAtomically(const std::string& file, const std::string& text, std::stri
   if (!failure && fsync(fd) != 0) failure = errno;
   if (close(fd) != 0 && !failure) failure = errno;
   if (!failure && rename(tmp.c_str(), file.c_str()) != 0) failure = errno;
-  if (!failure) return true;
+  if (!failure) {
+    RemoveLeftovers(file);
+    return true;
+  }
   unlink(tmp.c_str());
   error = std::strerror(failure);
   return false;

@@ -5,7 +5,9 @@
 // $XDG_CONFIG_HOME/velloria, ~/.config/velloria). It is
 // read when a key is opened and written whole on every change: to a
 // temporary file beside it, flushed to the disk, then renamed over it, so
-// that a failed or interrupted write leaves the old file as it was. A file
+// that a failed or interrupted write leaves the old file as it was; the next
+// write removes the temporary files that killed writes left (older than the
+// file, and not locked by a write under way). A file
 // that is there but cannot be read (a folder, no permission) and a write that
 // fails raise ERegistryException naming the file and the reason.
 //

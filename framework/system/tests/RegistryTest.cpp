@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +127,36 @@ TEST_F(RegistryTest, AFailedWriteLeavesTheFileWhole) {
   TRegistry again;
   ASSERT_TRUE(again.OpenKey("Software\\T", false));
   EXPECT_EQ(again.ReadString("Name"), "old");
+}
+
+// Temporary files of writes that were killed go at the next write; one that
+// another program is writing, a newer one and other files stay.
+TEST_F(RegistryTest, LeftoversOfKilledWritesAreRemoved) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\T", true));
+  auto make = [&](const std::string& name, int age) {
+    const std::string p = (dir_ / name).string();
+    test::WriteBytes(p, "# velloria registry\n[HKEY_CURR");
+    const timespec times[2] = {{::time(nullptr) + age, 0}, {::time(nullptr) + age, 0}};
+    ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+    return p;
+  };
+  make("registry.tmp4242", -60);
+  make("registry.tmp77", -60);
+  make("registry.tmp5", +60);
+  make("registry.tmpx", -60);
+  make("other.tmp42", -60);
+  const int fd = ::open(make("registry.tmp31", -60).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock held {};
+  held.l_type = F_WRLCK;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &held), 0);
+  reg.WriteString("Name", "x");
+  ::close(fd);
+  EXPECT_FALSE(fs::exists(dir_ / "registry.tmp4242"));
+  EXPECT_FALSE(fs::exists(dir_ / "registry.tmp77"));
+  for (const char* kept : {"registry.tmp5", "registry.tmpx", "other.tmp42", "registry.tmp31"})
+    EXPECT_TRUE(fs::exists(dir_ / kept)) << kept;
 }
 
 TEST_F(RegistryTest, AFileInAMissingFolderCannotBeWritten) {
