@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -552,6 +553,23 @@ bool RetryBusy(const std::string& file, int waits, bool writing) {
   return req.chosen == 1;
 }
 
+std::int64_t MonotonicMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+CancelWatch::CancelWatch() : due_(MonotonicMs() + ORVEX_CANCEL_INTERVAL_MS) {}
+
+bool CancelWatch::Requested() {
+  const std::int64_t now = MonotonicMs();
+  if (now < due_) return false;
+  due_ = now + ORVEX_CANCEL_INTERVAL_MS;
+  Session* s = Config::Get().CurrentSession();
+  if (!s || !s->cancel.fn) return false;
+  return s->cancel.fn(ORVEX_CB_CANCELSTMT, s->cancel.clientData, s->cancel.buffer) == ORVEX_CB_STOP;
+}
+
 // ---------------------------------------------------------------- entries
 
 namespace {
@@ -661,9 +679,14 @@ OrvexResult RegisterCallback(OrvexHandle session, std::uint16_t type, std::uintp
                              std::uint16_t bufferSize, void* buffer, OrvexCallbackFn callback) {
   return RunEntry([&] {
     Session& s = SessionOf(session);
+    const Session::Callback cb = callback ? Session::Callback{clientData, bufferSize, buffer, callback} : Session::Callback{};
+    if (type == ORVEX_CB_CANCELSTMT) {
+      s.cancel = cb;
+      return;
+    }
     if (type != ORVEX_CB_INPUTREQ) Fail(ORVEX_ERR_NOTSUPPORTED, "callback type " + std::to_string(type));
     if (callback && (!buffer || bufferSize < sizeof(OrvexInputReq))) Fail(ORVEX_ERR_INVALIDPARAM, "callback buffer");
-    s.inputRequest = callback ? Session::Callback{clientData, bufferSize, buffer, callback} : Session::Callback{};
+    s.inputRequest = cb;
   });
 }
 

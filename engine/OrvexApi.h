@@ -141,6 +141,7 @@ typedef void* (*OrvexEntryFn)(unsigned ordinal);
 #define ORVEX_ERR_FIELDREADONLY   0x2D06 /* Field value is assigned by the engine */
 #define ORVEX_ERR_NOSUCHPROC      0x2D07 /* Stored procedure does not exist */
 #define ORVEX_ERR_TOOMANYTABLES   0x2D08 /* Too many tables in use by statements */
+#define ORVEX_ERR_CANCELLED       0x2D09 /* Operation cancelled: the cancel callback stopped a statement (section 9) */
 
 /* 0x2E: query by example (section 9) */
 #define ORVEX_ERR_QBESYNTAX       0x2E01 /* QBE syntax error: the detail names the line, the cell and what was expected */
@@ -1053,7 +1054,15 @@ typedef struct {
  * session, which is then not asked again. Without a callback a post waits five
  * seconds before it gives up. The callback may call the engine, but must not
  * close the cursor being posted. A test makes the engine ask by holding a
- * write transaction on the table file through SQLite. */
+ * write transaction on the table file through SQLite.
+ *
+ * Type ORVEX_CB_CANCELSTMT (buffer and bufferSize may be NULL and 0): asked
+ * while a statement has run for ORVEX_CANCEL_INTERVAL_MS without giving
+ * control back, and again each ORVEX_CANCEL_INTERVAL_MS after, whether to
+ * stop it: ORVEX_CB_STOP stops it (section 9, Cancelling), ORVEX_CB_DEFAULT
+ * lets it go on. It is asked from inside the statement's work, so it must
+ * call nothing of the engine and should answer quickly. */
+#define ORVEX_CANCEL_INTERVAL_MS 50
 
 #define ORVEX_CFG_VIRTUAL    1
 #define ORVEX_CFG_PERSISTENT 2
@@ -1120,6 +1129,8 @@ typedef struct {
 #define ORVEX_CB_DEFAULT  0
 #define ORVEX_CB_ANSWERED 3
 #define ORVEX_INPUTREQ_TABLEBUSY 1
+#define ORVEX_CB_CANCELSTMT 4 /* asked while a statement runs (section 9); no buffer */
+#define ORVEX_CB_STOP 1       /* its answer that stops the statement */
 
 /* Called with the type, the client data given at registration and the
  * registered buffer; answers ORVEX_CB_*. It must not unwind into the engine. */

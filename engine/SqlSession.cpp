@@ -14,6 +14,7 @@
 #include "Config.h"
 #include "Errors.h"
 #include "QbeText.h"
+#include "Scope.h"
 
 namespace orvex {
 
@@ -24,6 +25,11 @@ constexpr const char* kFoldFunction = "orvex_fold";
 constexpr const char* kFailPrefix = "orvex:";
 constexpr int kMaxFunctionArgs = 120;  // SQLite takes at most 127
 constexpr int kMaxLength = 256 * 1024 * 1024;
+constexpr int kProgressSteps = 1000;  // virtual machine steps between looks for a cancel request
+// A write inside a transaction that is asked to stop stops at its next row,
+// where it alone is undone; one that writes no row for this long is stopped
+// where it is, which takes the transaction with it.
+constexpr std::int64_t kRowWaitMs = 1000;
 
 std::string& PrivateDirSetting() {
   static std::string dir;
@@ -130,6 +136,7 @@ SqlSession::SqlSession(std::string directory, std::string defaultDriver)
                              nullptr);
   sqlite3_create_function_v2(db_, kFoldFunction, 3, flags, this, Fold, nullptr, nullptr, nullptr);
   sqlite3_set_authorizer(db_, Authorize, this);
+  sqlite3_progress_handler(db_, kProgressSteps, Progress, this);
   Internal("PRAGMA temp_store=MEMORY");
 }
 
@@ -158,12 +165,44 @@ sqlite3_stmt* SqlSession::Prepare(const std::string& sql) {
 
 int SqlSession::Step(sqlite3_stmt* st, const std::string& file, bool started) {
   const bool writing = !sqlite3_stmt_readonly(st);
+  const bool inTransaction = InTransaction();
+  stepping_ = st;
+  watch_.emplace();
+  stopAsked_.reset();
+  interrupted_ = lostTransaction_ = false;
+  fw::TScopeExit done([&] {
+    stepping_ = nullptr;
+    watch_.reset();
+    stopAsked_.reset();
+  });
   for (int waits = 1;; ++waits) {
     int rc = sqlite3_step(st);
+    if ((rc & 0xFF) == SQLITE_INTERRUPT && interrupted_ && inTransaction && !InTransaction()) {
+      lostTransaction_ = true;
+      pendingWrites_.clear();
+    }
     if ((rc & 0xFF) != SQLITE_BUSY || started || (writing && InTransaction())) return rc;
     sqlite3_reset(st);
     if (!RetryBusy(file, waits, writing)) return rc;
   }
+}
+
+// Every so many steps of a statement: whether the cancel callback asks to
+// stop it. A read stops at once; so does a write that is a transaction of
+// its own, which SQLite then undoes. A write inside a transaction would
+// take the transaction with it: it stops at its next row (Check) instead.
+int SqlSession::Progress(void* selfp) {
+  auto* self = static_cast<SqlSession*>(selfp);
+  if (!self->stepping_ || !self->watch_) return 0;
+  if (!self->stopAsked_) {
+    if (!self->watch_->Requested()) return 0;
+    self->stopAsked_ = MonotonicMs();
+  }
+  if (sqlite3_get_autocommit(self->db_) == 0 && !sqlite3_stmt_readonly(self->stepping_) &&
+      MonotonicMs() - *self->stopAsked_ < kRowWaitMs)
+    return 0;
+  self->interrupted_ = true;
+  return 1;
 }
 
 void SqlSession::Fail(int rc, const Table* target) const {
@@ -174,6 +213,9 @@ void SqlSession::Fail(int rc, const Table* target) const {
     orvex::Fail(code, text.substr(11));
   }
   if (!refusal_.empty()) orvex::Fail(ORVEX_ERR_SQLREFUSED, refusal_);
+  if ((rc & 0xFF) == SQLITE_INTERRUPT && interrupted_)
+    orvex::Fail(ORVEX_ERR_CANCELLED, lostTransaction_ ? "the statement was stopped; the transaction was rolled back with it"
+                                                      : "the statement was stopped and its changes undone");
   switch (rc & 0xFF) {
     case SQLITE_AUTH: orvex::Fail(ORVEX_ERR_SQLREFUSED, text);
     case SQLITE_CONSTRAINT:
@@ -333,7 +375,9 @@ void SqlSession::Attach(Table& t) {
            "CREATE TEMP TRIGGER " + Quote(t.schema + "_insert") + " BEFORE INSERT ON " + s + ".records BEGIN " +
            CheckCalls(t.id, f, false) + "; " + UniqueChecks(t, false) + "END;" + "CREATE TEMP TRIGGER " +
            Quote(t.schema + "_update") + " BEFORE UPDATE OF " + columns + " ON " + s + ".records BEGIN " +
-           CheckCalls(t.id, f, true) + "; " + UniqueChecks(t, true) + "END;" + "PRAGMA " + s + ".synchronous=FULL");
+           CheckCalls(t.id, f, true) + "; " + UniqueChecks(t, true) + "END;" + "CREATE TEMP TRIGGER " +
+           Quote(t.schema + "_delete") + " BEFORE DELETE ON " + s + ".records BEGIN SELECT " + kCheckFunction + "(" +
+           std::to_string(t.id) + ", 2, NULL, 1); END;" + "PRAGMA " + s + ".synchronous=FULL");
 }
 
 // A unique index that folds case is kept unique here, as a post keeps it:
@@ -376,7 +420,7 @@ std::string SqlSession::UniqueChecks(const Table& t, bool update) const {
 
 void SqlSession::Detach(Table& t) {
   std::string drop;
-  for (const char* trigger : {"_insert", "_update"}) drop += "DROP TRIGGER IF EXISTS temp." + Quote(t.schema + trigger) + "; ";
+  for (const char* trigger : {"_insert", "_update", "_delete"}) drop += "DROP TRIGGER IF EXISTS temp." + Quote(t.schema + trigger) + "; ";
   Internal("DROP VIEW IF EXISTS temp." + Quote(t.view) + "; " + drop + "DETACH DATABASE " + Quote(t.schema));
 }
 
@@ -407,6 +451,11 @@ const SqlSession::Table* SqlSession::ById(int id) const {
 // new row id, -1 when the engine assigns it; on update whether it stays.
 OrvexResult SqlSession::CheckRow(int argc, sqlite3_value** argv, std::string& detail) const {
   if (argc < 4) return ORVEX_ERR_INTERNAL;
+  if (stopAsked_) {
+    detail = "the statement was stopped and its changes undone; the transaction goes on";
+    return ORVEX_ERR_CANCELLED;
+  }
+  if (sqlite3_value_int(argv[1]) == 2) return ORVEX_OK;  // a row deleted: nothing more to check
   const Table* t = ById(sqlite3_value_int(argv[0]));
   if (!t) return ORVEX_ERR_INTERNAL;
   const TableFile& f = *t->file;
@@ -567,6 +616,21 @@ void SqlSession::End(bool commit) {
 }
 
 bool SqlSession::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+SqlSession::Savepoint::Savepoint(SqlSession& s) : s_(s) { s_.Internal("SAVEPOINT orvex_statement"); }
+
+void SqlSession::Savepoint::Release() {
+  s_.Internal("RELEASE orvex_statement");
+  open_ = false;
+}
+
+SqlSession::Savepoint::~Savepoint() {
+  // a write stopped where it was may have taken the transaction, and the savepoint, with it
+  if (!open_ || !s_.InTransaction()) return;
+  s_.internal_ = true;
+  sqlite3_exec(s_.db_, "ROLLBACK TO orvex_statement; RELEASE orvex_statement", nullptr, nullptr, nullptr);
+  s_.internal_ = false;
+}
 
 void SqlSession::Refold(const Table& t) {
   if (InTransaction() || !t.file->Writable()) return;

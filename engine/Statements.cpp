@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "Answers.h"
@@ -557,6 +558,9 @@ OrvexHandle Statement::Execute() {
   // statement would share: they are read to their end first.
   session_->FinishReaders();
   if (!reads && plan_.target) session_->Refold(*plan_.target);
+  // inside a transaction a write that fails or is stopped undoes itself alone
+  std::optional<SqlSession::Savepoint> savepoint;
+  if (!reads && session_->InTransaction()) savepoint.emplace(*session_);
 
   if (columns > 0) {
     sqlite3_stmt* st = nullptr;
@@ -598,6 +602,7 @@ OrvexHandle Statement::Execute() {
     sqlite3_stmt* owned = std::exchange(st, nullptr);
     auto answer = std::make_unique<AnswerCursor>(session_, owned, origins, stream, std::move(live), std::move(holds));
     rowsAffected_ = reads ? -1 : sqlite3_changes(session_->Db());
+    if (savepoint) savepoint->Release();
     if (!reads && plan_.target) session_->Wrote(*plan_.target);
     return TheHandles().Add(std::move(answer));
   }
@@ -610,6 +615,7 @@ OrvexHandle Statement::Execute() {
   }
   if (rc != SQLITE_DONE) session_->Fail(rc, plan_.target.get());
   rowsAffected_ = plan_.target ? sqlite3_changes(session_->Db()) : -1;
+  if (savepoint) savepoint->Release();
   if (plan_.target) session_->Wrote(*plan_.target);
   return 0;
 }
