@@ -831,8 +831,9 @@ void AnswerCursor::WriteAll(SpillStore& store, const std::function<void()>& betw
 }
 
 // A row of values into the file at a record number. Blobs keep the class
-// their fields store (memos text, others bytes) and a zero blob stays one;
-// a long value of the spill store is copied into its place in pieces.
+// their fields store (memos text, others bytes); a long value, the spill
+// store's or the statement's, goes into a place of its size in pieces, so
+// that no row is built whole in memory.
 void AnswerCursor::WriteValues(TableFile& f, std::int64_t rowid, sqlite3_value* const* values,
                                const SpillStore::Row* longs) {
   std::string sql = "INSERT INTO records(" + f.RowId(), marks = "?";
@@ -845,22 +846,24 @@ void AnswerCursor::WriteValues(TableFile& f, std::int64_t rowid, sqlite3_value* 
   ToRecord(values, scratch_.data(), nullptr);
   scratchRow_ = -1;
   std::vector<std::size_t> pieces;
+  std::vector<SqlValue> bound(fields_.size());  // bound as they are, until the step
   int p = 1;
   sqlite3_bind_int64(st, p++, rowid);
   for (std::size_t i = 0; i < fields_.size(); ++i, ++p) {
     const Field& fd = fields_[i];
     sqlite3_value* v = values[i];
     if (!fd.IsBlob()) {
-      if (!IsBlank(fd, scratch_.data())) Bind(st, p, RecordToSql(fd, scratch_.data()));
+      if (!IsBlank(fd, scratch_.data())) Bind(st, p, bound[i] = RecordToSql(fd, scratch_.data()));
       continue;
     }
-    if (!v) {
-      if (!longs) Fail(ORVEX_ERR_INTERNAL, "a long value without its store");
-      sqlite3_bind_zeroblob64(st, p, longs->Long(i).bytes);
+    const int t = v ? sqlite3_value_type(v) : SQLITE_NULL;
+    if (!v || ((t == SQLITE_TEXT || t == SQLITE_BLOB) &&
+               static_cast<std::size_t>(sqlite3_value_bytes(v)) > SpillStore::kLongValue)) {
+      if (!v && !longs) Fail(ORVEX_ERR_INTERNAL, "a long value without its store");
+      sqlite3_bind_zeroblob64(st, p, v ? static_cast<sqlite3_uint64>(sqlite3_value_bytes(v)) : longs->Long(i).bytes);
       pieces.push_back(i);
       continue;
     }
-    const int t = sqlite3_value_type(v);
     const bool memo = fd.type == ORVEX_FT_MEMO || fd.type == ORVEX_FT_FMTMEMO;
     if (t == SQLITE_NULL || (t == SQLITE_TEXT) == memo) {
       sqlite3_bind_value(st, p, v);
@@ -872,19 +875,27 @@ void AnswerCursor::WriteValues(TableFile& f, std::int64_t rowid, sqlite3_value* 
     }
   }
   f.Step(st);
+  sqlite3* db = sqlite3_db_handle(st);
   for (std::size_t i : pieces) {
-    sqlite3_blob* blob = nullptr;
-    sqlite3* db = sqlite3_db_handle(st);
-    if (sqlite3_blob_open(db, "main", "records", fields_[i].name.c_str(), rowid, 1, &blob) != SQLITE_OK)
-      f.SqlFail(sqlite3_errcode(db));
-    fw::TScopeExit close([&] { sqlite3_blob_close(blob); });
-    std::vector<char> piece(1 << 16);
-    const std::size_t bytes = longs->Long(i).bytes;
-    for (std::size_t at = 0; at < bytes; at += piece.size()) {
-      const std::size_t n = std::min(piece.size(), bytes - at);
+    if (sqlite3_value* v = values[i]) {
+      const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+      const auto* bytes = static_cast<const char*>(text ? static_cast<const void*>(sqlite3_value_text(v))
+                                                        : sqlite3_value_blob(v));
+      WriteInPieces(db, "records", fields_[i].name.c_str(), rowid, bytes,
+                    static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      continue;
+    }
+    // from the spill store, a piece read for a piece written
+    const std::size_t size = longs->Long(i).bytes;
+    std::vector<char> piece(std::min<std::size_t>(size, 1 << 20));
+    for (std::size_t at = 0; at < size; at += piece.size()) {
+      const std::size_t n = std::min(piece.size(), size - at);
       longs->ReadLong(i, at, piece.data(), n);
-      if (int rc = sqlite3_blob_write(blob, piece.data(), static_cast<int>(n), static_cast<int>(at)); rc != SQLITE_OK)
-        f.SqlFail(rc);
+      sqlite3_blob* blob = nullptr;
+      int rc = sqlite3_blob_open(db, "main", "records", fields_[i].name.c_str(), rowid, 1, &blob);
+      if (rc == SQLITE_OK) rc = sqlite3_blob_write(blob, piece.data(), static_cast<int>(n), static_cast<int>(at));
+      sqlite3_blob_close(blob);
+      if (rc != SQLITE_OK) f.SqlFail(rc);
     }
   }
 }

@@ -34,6 +34,18 @@ bool IsLong(sqlite3_value* v) {
 
 }  // namespace
 
+void WriteInPieces(sqlite3* db, const char* table, const char* column, sqlite3_int64 rowid, const char* bytes,
+                   std::size_t size) {
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(db, "main", table, column, rowid, 1, &blob);
+  fw::TScopeExit close([&] { sqlite3_blob_close(blob); });
+  constexpr std::size_t kPiece = 1 << 16;
+  for (std::size_t at = 0; rc == SQLITE_OK && at < size; at += kPiece)
+    rc = sqlite3_blob_write(blob, bytes + at, static_cast<int>(std::min(kPiece, size - at)), static_cast<int>(at));
+  if (rc != SQLITE_OK)
+    Fail((rc & 0xFF) == SQLITE_FULL ? ORVEX_ERR_DISKFULL : ORVEX_ERR_IO, std::string(table) + ": " + sqlite3_errmsg(db));
+}
+
 SpillStore::SpillStore(std::size_t columns, std::size_t memoryLimit) : columns_(columns), limit_(memoryLimit) {}
 
 SpillStore::~SpillStore() {
@@ -118,14 +130,22 @@ void SpillStore::Insert(sqlite3_value* const* values) {
       sqlite3_bind_value(insert_, at, values[c]);
       continue;
     }
-    sqlite3_bind_int64(insertLong_, 1, sqlite3_value_bytes(values[c]));
-    sqlite3_bind_int(insertLong_, 2, sqlite3_value_type(values[c]) == SQLITE_TEXT);
-    sqlite3_bind_value(insertLong_, 3, values[c]);
+    // a place of its size, which SQLite makes without spelling it out, then
+    // the bytes in pieces: the row is never built in memory
+    const bool text = sqlite3_value_type(values[c]) == SQLITE_TEXT;
+    const char* bytes = static_cast<const char*>(text ? static_cast<const void*>(sqlite3_value_text(values[c]))
+                                                      : sqlite3_value_blob(values[c]));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(values[c]));
+    sqlite3_bind_int64(insertLong_, 1, static_cast<sqlite3_int64>(size));
+    sqlite3_bind_int(insertLong_, 2, text);
+    sqlite3_bind_zeroblob64(insertLong_, 3, size);
     const int rc = sqlite3_step(insertLong_);
     sqlite3_reset(insertLong_);
     sqlite3_clear_bindings(insertLong_);
     if (rc != SQLITE_DONE) FailSql();
-    sqlite3_bind_int64(insert_, at, sqlite3_last_insert_rowid(db_));
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+    WriteInPieces(db_, "longs", "v", id, bytes, size);
+    sqlite3_bind_int64(insert_, at, id);
     longs += (longs.empty() ? "" : ",") + std::to_string(c);
   }
   if (longs.empty()) sqlite3_bind_null(insert_, 1);

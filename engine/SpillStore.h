@@ -15,6 +15,12 @@
 
 namespace orvex {
 
+// Writes size bytes into the value of a column of a row, which holds a zero
+// blob of that size, a piece at a time: a long value is never built whole in
+// a row of SQLite's.
+void WriteInPieces(sqlite3* db, const char* table, const char* column, sqlite3_int64 rowid, const char* bytes,
+                   std::size_t size);
+
 class SpillStore {
 public:
   // A value in the file longer than this is given back as its size and read

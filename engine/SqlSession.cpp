@@ -135,6 +135,7 @@ SqlSession::SqlSession(std::string directory, std::string defaultDriver)
   sqlite3_create_function_v2(db_, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, this, Check, nullptr, nullptr,
                              nullptr);
   sqlite3_create_function_v2(db_, kFoldFunction, 3, flags, this, Fold, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db_, kGoFunction, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, this, Go, nullptr, nullptr, nullptr);
   sqlite3_set_authorizer(db_, Authorize, this);
   sqlite3_progress_handler(db_, kProgressSteps, Progress, this);
   Internal("PRAGMA temp_store=MEMORY");
@@ -502,6 +503,14 @@ OrvexResult SqlSession::CheckRow(int argc, sqlite3_value** argv, std::string& de
   return ORVEX_OK;
 }
 
+void SqlSession::Go(sqlite3_context* ctx, int, sqlite3_value**) {
+  if (!static_cast<const SqlSession*>(sqlite3_user_data(ctx))->stopAsked_) return sqlite3_result_int(ctx, 1);
+  char msg[96];
+  std::snprintf(msg, sizeof msg, "%s%04X:%s", kFailPrefix, ORVEX_ERR_CANCELLED,
+                "the statement was stopped and its changes undone; the transaction goes on");
+  sqlite3_result_error(ctx, msg, -1);
+}
+
 void SqlSession::Check(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::string detail;
   OrvexResult r;
@@ -545,6 +554,7 @@ int SqlSession::Authorize(void* selfp, int action, const char* a, const char* b,
     case SQLITE_RECURSIVE: return SQLITE_OK;
     case SQLITE_READ:
       if (ours(db, a) || view(db, a)) return SQLITE_OK;
+      if (!db) return SQLITE_OK;  // a table of the statement's own (WITH), as count(*) reads it
       if (catalog && b && std::strcmp(b, "ROWID") == 0) return SQLITE_OK;
       // these read only the values the statement gives them
       if (main && a && (std::strcmp(a, "json_each") == 0 || std::strcmp(a, "json_tree") == 0)) return SQLITE_OK;
@@ -567,6 +577,7 @@ int SqlSession::Authorize(void* selfp, int action, const char* a, const char* b,
       // the engine's functions run only inside the engine's own triggers
       bool engines = b && sqlite3_strnicmp(b, "orvex_", 6) == 0;
       if (engines && inner && std::strncmp(inner, "orvex_t", 7) == 0) return SQLITE_OK;
+      if (b && sqlite3_stricmp(b, kGoFunction) == 0) return SQLITE_OK;  // harmless wherever it stands
       if (b && (engines || sqlite3_stricmp(b, "load_extension") == 0 || sqlite3_stricmp(b, "fts3_tokenizer") == 0))
         return refuse(std::string("the function ") + b + " is not allowed");
       return SQLITE_OK;

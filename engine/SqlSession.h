@@ -55,6 +55,11 @@ public:
   SqlSession& operator=(const SqlSession&) = delete;
 
   sqlite3* Db() const { return db_; }
+
+  // A function of the engine's for the rows a write reads before it writes
+  // (an INSERT's source, which SQLite reads whole first): 1, or the error of
+  // a statement asked to stop, which undoes that statement alone.
+  static constexpr const char* kGoFunction = "orvex_go";
   const std::string& Directory() const { return directory_; }
 
   // The table files of the directory by the names statements may use: the
@@ -137,6 +142,7 @@ private:
   OrvexResult CheckRow(int argc, sqlite3_value** argv, std::string& detail) const;
   static void Check(sqlite3_context* ctx, int argc, sqlite3_value** argv);
   static void Fold(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+  static void Go(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
   std::string directory_;
   std::string defaultDriver_;

@@ -311,12 +311,10 @@ void Planner::PlanInsertSource(const NameUse& use, std::size_t after) {
   if (start >= end_) return;
   // the source ends where an upsert or RETURNING begins
   std::size_t stop = end_;
-  bool upsert = false;
   for (std::size_t j = start; j < end_; j = t_.Next(j)) {
     if (t_.Depth(j) != t_.Depth(start)) continue;
     if (t_.Is(j, "ON") && t_.Is(t_.Next(j), "CONFLICT")) {
       stop = j;
-      upsert = true;
       break;
     }
     if (t_.Is(j, "RETURNING")) {
@@ -329,8 +327,10 @@ void Planner::PlanInsertSource(const NameUse& use, std::size_t after) {
   std::string names;
   for (std::size_t c = 0; c < given.size(); ++c) names += (c ? ", c" : "c") + std::to_string(c + 1);
   main_.InsertBefore(start, "WITH " + std::string(kSource) + "(" + names + ") AS (");
-  main_.InsertBefore(last + 1, "\n) SELECT " + expressions(true) + " FROM " + kSource + (upsert ? " WHERE true" : "") +
-                                   " ");
+  // the source is read whole before the first row is written: each of its
+  // rows may stop the statement (a WHERE also keeps an upsert's ON readable)
+  main_.InsertBefore(last + 1, "\n) SELECT " + expressions(true) + " FROM " + kSource + " WHERE " +
+                                   SqlSession::kGoFunction + "() ");
 }
 
 // A SELECT of one table's fields can be live: its statement then reads the

@@ -532,7 +532,8 @@ void TableFile::Load() {
   if (rowid_.empty()) Fail(ORVEX_ERR_CORRUPT, path_);
   selectList_ = rowid_;
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    selectList_ += ", " + (fields_[i].IsBlob() ? "(" + columns_[i] + " IS NULL)" : columns_[i]);
+    // typeof() tells a blank blob from the record's header; IS NULL would read the whole blob
+    selectList_ += ", " + (fields_[i].IsBlob() ? "(typeof(" + columns_[i] + ") = 'null')" : columns_[i]);
   try {
     Prepare("SELECT " + selectList_ + " FROM records");
   } catch (const Error&) {

@@ -431,6 +431,7 @@ TEST_F(StatementTest, TableValuedFunctionsReadTheirArgumentsNotTheDatabase) {
   EXPECT_EQ(Query(db, "SELECT value FROM json_each('[1, \"two\"]')"), (Rows{"1", "two"}));
   EXPECT_EQ(Query(db, "SELECT g.First, j.value FROM Guests g, json_each('[7]') j WHERE g.ID = 1"), Rows{"Ann|7"});
   EXPECT_EQ(Query(db, "SELECT key, value FROM json_tree('{\"a\": 5}') WHERE type = 'integer'"), Rows{"a|5"});
+  EXPECT_EQ(Query(db, "WITH c(x) AS (VALUES (1), (2)) SELECT count(*) FROM c"), Rows{"2"});
   Stmt s(db);
   EXPECT_OK(s.Run("INSERT INTO Tables SELECT value, 'T' || value FROM json_each('[8, 9]')"));
   EXPECT_EQ(Query(db, "SELECT Name FROM Tables WHERE TableNo > 2"), (Rows{"T8", "T9"}));
