@@ -1214,12 +1214,34 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * made unique ("Name", "Name_2") and cut to 63 bytes. A SELECT whose columns
  * are all fields (no UNION, INTERSECT, EXCEPT) is read from SQLite as the
  * caller reads the answer; other answers are read whole when executed.
- * Records read are kept in memory, up to 32 MB; beyond that, and when the
- * answer is kept (1068), the whole answer moves to a table file in the
- * private directory (607), removed when the cursor closes. An answer sees
- * its tables as they were when its reading began: a snapshot. Before the
- * database's connection writes, begins or ends a transaction, its answers
- * still reading are read to their end.
+ * Records read are kept in memory, up to 32 MB for each answer, blobs and
+ * memos included; beyond that, and when the answer is kept (1068), the
+ * whole answer moves to a table file in the private directory (607),
+ * removed when the cursor closes, and the rest of its statement goes
+ * straight there. An answer read whole keeps the values it reads untyped
+ * (in memory up to 32 MB, beyond that in a file "orvex-spill-*" of the
+ * private directory) until it has seen them all and typed its columns; the
+ * statement runs once. A value of more than 4 MB is written into a table
+ * file a piece at a time (stored as bytes), never built whole in a row, and
+ * a zero blob costs no memory in the engine (SQLite spells out the one in
+ * the row it gives). An answer sees its tables as they were when its
+ * reading began: a snapshot. Before the database's connection writes,
+ * begins or ends a transaction, its answers still reading are read to
+ * their end, under the same limit.
+ *
+ * Cancelling. While a statement runs (the step that gives an answer's
+ * first records or reads it whole, a write, the rest of an answer moving to
+ * its file), the session's ORVEX_CB_CANCELSTMT callback is asked whether to
+ * stop it (section 8), every ORVEX_CANCEL_INTERVAL_MS once it has run that
+ * long. Stopped, the statement answers ORVEX_ERR_CANCELLED, "Operation
+ * cancelled", and only what it did is undone: a statement outside a
+ * transaction is rolled back; inside one, a write is a savepoint of its own
+ * and stops at its next row (an INSERT's source, which it reads whole
+ * first, at each of the source's rows), and the transaction goes on with
+ * its earlier changes. A write inside a transaction that reaches no row
+ * for a second after it was asked is stopped where it is, which rolls the
+ * transaction back; the detail then says so. A read is stopped where it is
+ * and changes nothing.
  *
  * Live answers. With ORVEX_STMT_LIVE set before execution, a SELECT of one
  * table's fields (FROM one table, no join, GROUP BY, HAVING, aggregate,
