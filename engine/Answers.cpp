@@ -18,7 +18,8 @@ namespace orvex {
 namespace {
 
 constexpr std::size_t kMemoryLimit = 32u * 1024 * 1024;
-constexpr std::size_t kRowOverhead = 48;  // a std::string and its bookkeeping
+// a row's std::string in its vector, the heap's bookkeeping of its bytes, its gone_ flag
+constexpr std::size_t kRowOverhead = 64;
 constexpr std::size_t kMaxName = sizeof(OrvexFieldDesc{}.name) - 1;
 
 void Append32(std::string& row, std::uint32_t n) { row.append(reinterpret_cast<const char*>(&n), 4); }
@@ -888,15 +889,15 @@ void AnswerCursor::WriteValues(TableFile& f, std::int64_t rowid, sqlite3_value* 
     // from the spill store, a piece read for a piece written
     const std::size_t size = longs->Long(i).bytes;
     std::vector<char> piece(std::min<std::size_t>(size, 1 << 20));
-    for (std::size_t at = 0; at < size; at += piece.size()) {
+    sqlite3_blob* blob = nullptr;
+    fw::TScopeExit close([&] { sqlite3_blob_close(blob); });
+    int rc = sqlite3_blob_open(db, "main", "records", fields_[i].name.c_str(), rowid, 1, &blob);
+    for (std::size_t at = 0; rc == SQLITE_OK && at < size; at += piece.size()) {
       const std::size_t n = std::min(piece.size(), size - at);
       longs->ReadLong(i, at, piece.data(), n);
-      sqlite3_blob* blob = nullptr;
-      int rc = sqlite3_blob_open(db, "main", "records", fields_[i].name.c_str(), rowid, 1, &blob);
-      if (rc == SQLITE_OK) rc = sqlite3_blob_write(blob, piece.data(), static_cast<int>(n), static_cast<int>(at));
-      sqlite3_blob_close(blob);
-      if (rc != SQLITE_OK) f.SqlFail(rc);
+      rc = sqlite3_blob_write(blob, piece.data(), static_cast<int>(n), static_cast<int>(at));
     }
+    if (rc != SQLITE_OK) f.SqlFail(rc);
   }
 }
 

@@ -15,14 +15,16 @@ namespace orvex {
 
 namespace {
 
-constexpr std::size_t kValueOverhead = 64;  // a copied value's own bookkeeping
-constexpr std::size_t kRowOverhead = 8;
+// A copied value: SQLite's value and the heap's bookkeeping of it, its
+// pointer in the store; a text's or bytes' own block and its bookkeeping.
+constexpr std::size_t kValueOverhead = 88;
+constexpr std::size_t kBytesOverhead = 32;
 
 // What a value takes in memory; numbers are not turned into text to tell.
 std::size_t ValueSize(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_TEXT:
-    case SQLITE_BLOB: return kValueOverhead + static_cast<std::size_t>(sqlite3_value_bytes(v));
+    case SQLITE_BLOB: return kValueOverhead + kBytesOverhead + static_cast<std::size_t>(sqlite3_value_bytes(v));
     default: return kValueOverhead;
   }
 }
@@ -68,7 +70,7 @@ void SpillStore::Exec(const char* sql) const {
 
 void SpillStore::Append(sqlite3_value* const* values) {
   if (!db_) {
-    std::size_t size = kRowOverhead;
+    std::size_t size = 0;
     for (std::size_t c = 0; c < columns_; ++c) size += ValueSize(values[c]);
     if (bytes_ + size > limit_) Spill();
   }
@@ -81,7 +83,6 @@ void SpillStore::Append(sqlite3_value* const* values) {
       bytes_ += ValueSize(values[c]);
       if (!(memory_[at + c] = sqlite3_value_dup(values[c]))) Fail(ORVEX_ERR_NOMEMORY);
     }
-    bytes_ += kRowOverhead;
   }
   ++rows_;
 }
@@ -186,9 +187,13 @@ void SpillStore::Replay(const std::function<void(const Row&)>& fn) {
   if (sqlite3_prepare_v2(db_, ("SELECT long" + columns + " FROM rows ORDER BY rowid").c_str(), -1, &st, nullptr) !=
       SQLITE_OK)
     FailSql();
-  fw::TScopeExit finalize([&] { sqlite3_finalize(st); });
+  fw::TScopeExit finalize([&] {
+    row.Close();
+    sqlite3_finalize(st);
+  });
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    row.Close();
     row.values_.resize(columns_);
     std::fill(row.longIds_.begin(), row.longIds_.end(), 0);
     for (std::size_t c = 0; c < columns_; ++c) row.values_[c] = sqlite3_column_value(st, static_cast<int>(c + 1));
@@ -222,11 +227,19 @@ SpillStore::Row::LongValue SpillStore::Row::Long(std::size_t column) const {
 }
 
 void SpillStore::Row::ReadLong(std::size_t column, std::size_t offset, void* out, std::size_t n) const {
-  sqlite3_blob* blob = nullptr;
-  if (sqlite3_blob_open(store_->db_, "main", "longs", "v", longIds_.at(column), 0, &blob) != SQLITE_OK)
-    store_->FailSql();
-  fw::TScopeExit close([&] { sqlite3_blob_close(blob); });
-  if (sqlite3_blob_read(blob, out, static_cast<int>(n), static_cast<int>(offset)) != SQLITE_OK) store_->FailSql();
+  const std::int64_t id = longIds_.at(column);
+  if (blobId_ != id) {
+    Close();
+    if (sqlite3_blob_open(store_->db_, "main", "longs", "v", id, 0, &blob_) != SQLITE_OK) store_->FailSql();
+    blobId_ = id;
+  }
+  if (sqlite3_blob_read(blob_, out, static_cast<int>(n), static_cast<int>(offset)) != SQLITE_OK) store_->FailSql();
+}
+
+void SpillStore::Row::Close() const {
+  sqlite3_blob_close(blob_);
+  blob_ = nullptr;
+  blobId_ = 0;
 }
 
 }  // namespace orvex

@@ -53,9 +53,13 @@ public:
 
   private:
     friend class SpillStore;
+    void Close() const;
     const SpillStore* store_ = nullptr;
     std::vector<sqlite3_value*> values_;
     std::vector<std::int64_t> longIds_;  // per column: its long value, or 0
+    // the long value being read, kept open: SQLite finds a piece's place fast in an open one
+    mutable sqlite3_blob* blob_ = nullptr;
+    mutable std::int64_t blobId_ = 0;
   };
   // Gives each row to fn, in the order they came; each row's memory goes
   // once fn has had it. The store is empty afterwards.
