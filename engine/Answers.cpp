@@ -509,7 +509,9 @@ void AnswerCursor::Next(std::uint8_t* rec) {
       bool fetched;
       {
         fw::TScopeFail back([&] {
-          if (!inner_) pos_ = pos, cur_ = cur;
+          if (inner_) return;
+          pos_ = pos;
+          cur_ = cur;
         });
         fetched = Fetch();
       }

@@ -1224,10 +1224,11 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * statement runs once. A value of more than 4 MB is written into a table
  * file a piece at a time (stored as bytes), never built whole in a row, and
  * a zero blob costs no memory in the engine (SQLite spells out the one in
- * the row it gives). An answer sees its tables as they were when its
- * reading began: a snapshot. Before the database's connection writes,
- * begins or ends a transaction, its answers still reading are read to
- * their end, under the same limit.
+ * the row it gives). SQLite's own sorts, groups and distinct rows beyond its
+ * cache go to its temporary files (SQLITE_TMPDIR, else the system's). An
+ * answer sees its tables as they were when its reading began: a snapshot.
+ * Before the database's connection writes, begins or ends a transaction,
+ * its answers still reading are read to their end, under the same limit.
  *
  * Cancelling. While a statement runs (the step that gives an answer's
  * first records or reads it whole, a write, the rest of an answer moving to

@@ -30,6 +30,7 @@ constexpr int kProgressSteps = 1000;  // virtual machine steps between looks for
 // where it alone is undone; one that writes no row for this long is stopped
 // where it is, which takes the transaction with it.
 constexpr std::int64_t kRowWaitMs = 1000;
+constexpr const char* kStoppedAtARow = "the statement was stopped and its changes undone; the transaction goes on";
 
 std::string& PrivateDirSetting() {
   static std::string dir;
@@ -138,7 +139,10 @@ SqlSession::SqlSession(std::string directory, std::string defaultDriver)
   sqlite3_create_function_v2(db_, kGoFunction, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, this, Go, nullptr, nullptr, nullptr);
   sqlite3_set_authorizer(db_, Authorize, this);
   sqlite3_progress_handler(db_, kProgressSteps, Progress, this);
-  Internal("PRAGMA temp_store=MEMORY");
+  // SQLite's own sorts and lists of distinct rows go to its temporary files
+  // beyond its cache, as answers go to the private directory: in memory
+  // they would grow with the statement's rows.
+  Internal("PRAGMA temp_store=FILE");
 }
 
 // Statements and answers hold the session, so none is left to finalize.
@@ -421,7 +425,8 @@ std::string SqlSession::UniqueChecks(const Table& t, bool update) const {
 
 void SqlSession::Detach(Table& t) {
   std::string drop;
-  for (const char* trigger : {"_insert", "_update", "_delete"}) drop += "DROP TRIGGER IF EXISTS temp." + Quote(t.schema + trigger) + "; ";
+  for (const char* trigger : {"_insert", "_update", "_delete"})
+    drop += "DROP TRIGGER IF EXISTS temp." + Quote(t.schema + trigger) + "; ";
   Internal("DROP VIEW IF EXISTS temp." + Quote(t.view) + "; " + drop + "DETACH DATABASE " + Quote(t.schema));
 }
 
@@ -453,7 +458,7 @@ const SqlSession::Table* SqlSession::ById(int id) const {
 OrvexResult SqlSession::CheckRow(int argc, sqlite3_value** argv, std::string& detail) const {
   if (argc < 4) return ORVEX_ERR_INTERNAL;
   if (stopAsked_) {
-    detail = "the statement was stopped and its changes undone; the transaction goes on";
+    detail = kStoppedAtARow;
     return ORVEX_ERR_CANCELLED;
   }
   if (sqlite3_value_int(argv[1]) == 2) return ORVEX_OK;  // a row deleted: nothing more to check
@@ -505,10 +510,10 @@ OrvexResult SqlSession::CheckRow(int argc, sqlite3_value** argv, std::string& de
 
 void SqlSession::Go(sqlite3_context* ctx, int, sqlite3_value**) {
   if (!static_cast<const SqlSession*>(sqlite3_user_data(ctx))->stopAsked_) return sqlite3_result_int(ctx, 1);
-  char msg[96];
-  std::snprintf(msg, sizeof msg, "%s%04X:%s", kFailPrefix, ORVEX_ERR_CANCELLED,
-                "the statement was stopped and its changes undone; the transaction goes on");
-  sqlite3_result_error(ctx, msg, -1);
+  char code[16];
+  std::snprintf(code, sizeof code, "%s%04X:", kFailPrefix, ORVEX_ERR_CANCELLED);
+  const std::string msg = code + std::string(kStoppedAtARow);
+  sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
 }
 
 void SqlSession::Check(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

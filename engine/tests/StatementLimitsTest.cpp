@@ -223,6 +223,10 @@ TEST_F(StatementLimitsTest, AnAnswerKeepsItsMemoryWhateverItsSize) {
        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
        "SELECT i, 'Guest number ' || i AS Name, i * 0.5 AS Half FROM n",
        0},
+      {"a million rows sorted by a text",
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+       "SELECT i, 'Guest ' || (i * 7919 % 1000003) AS Name FROM n ORDER BY Name",
+       0},
       {"one zero blob of 86 MB", "SELECT zeroblob(86399999) AS Photo FROM Tables WHERE TableNo = 1", 83},
   };
   for (const auto& [what, sql, sqliteMb] : answers) {
