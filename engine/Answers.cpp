@@ -839,14 +839,19 @@ void AnswerCursor::WriteAll(SpillStore& store, const std::function<void()>& betw
 // that no row is built whole in memory.
 void AnswerCursor::WriteValues(TableFile& f, std::int64_t rowid, sqlite3_value* const* values,
                                const SpillStore::Row* longs) {
-  std::string sql = "INSERT INTO records(" + f.RowId(), marks = "?";
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    sql += ", " + f.Column(i);
-    marks += ", ?";
+  if (insertSql_.empty()) {
+    std::string marks = "?";
+    insertSql_ = "INSERT INTO records(" + f.RowId();
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      insertSql_ += ", " + f.Column(i);
+      marks += ", ?";
+    }
+    insertSql_ += ") VALUES(" + marks + ")";
   }
-  sqlite3_stmt* st = f.Prepare(sql + ") VALUES(" + marks + ")");
+  sqlite3_stmt* st = f.Prepare(insertSql_);
   StmtUse use(st);
-  ToRecord(values, scratch_.data(), nullptr);
+  // a value a table field gave goes as it is; others as their fields take them
+  if (std::find(byOrigin_.begin(), byOrigin_.end(), false) != byOrigin_.end()) ToRecord(values, scratch_.data(), nullptr);
   scratchRow_ = -1;
   std::vector<std::size_t> pieces;
   std::vector<SqlValue> bound(fields_.size());  // bound as they are, until the step
@@ -855,6 +860,10 @@ void AnswerCursor::WriteValues(TableFile& f, std::int64_t rowid, sqlite3_value* 
   for (std::size_t i = 0; i < fields_.size(); ++i, ++p) {
     const Field& fd = fields_[i];
     sqlite3_value* v = values[i];
+    if (!fd.IsBlob() && byOrigin_[i]) {
+      sqlite3_bind_value(st, p, v);
+      continue;
+    }
     if (!fd.IsBlob()) {
       if (!IsBlank(fd, scratch_.data())) Bind(st, p, bound[i] = RecordToSql(fd, scratch_.data()));
       continue;

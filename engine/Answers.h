@@ -162,6 +162,7 @@ private:
   TableCursor* inner_ = nullptr;
   OrvexHandle innerHandle_ = 0;
   std::string reserved_;  // the name reserved for a temporary file
+  std::string insertSql_;  // a row into that file
   TablePath store_;
   bool storeTemp_ = false;
   bool kept_ = false;
