@@ -22,6 +22,7 @@
 
 #include "Exceptions.h"
 #include "Printer.h"
+#include "QtControls.h"
 #include "QtGraphics.h"
 
 namespace fw {
@@ -515,7 +516,7 @@ bool AskForDirectory(TDialogRequest& request, QWidget* parent) {
 }  // namespace
 
 int TQtMessageService::MessageBox(const TMessageRequest& request) {
-  EnsureQtApplication();
+  TModalScope modal;
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(ToQString(request.Caption));
   box.setText(ToQString(request.Text));
@@ -550,7 +551,7 @@ int TQtMessageService::MessageBox(const TMessageRequest& request) {
 }
 
 bool TQtMessageService::ExecuteDialog(TDialogRequest& request) {
-  EnsureQtApplication();
+  TModalScope modal;
   QWidget* parent = QApplication::activeWindow();
   const std::string& kind = request.Kind;
   auto v = [&](const char* name) { return Value(request, name); };

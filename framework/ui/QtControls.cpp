@@ -494,12 +494,17 @@ void TControlBridge::Mouse(QMouseEvent* e, bool viewport) {
   if (e->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
   if (e->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
   TMessage m{msg, keys, MakeLParam(client.X, client.Y), 0};
+  const unsigned modals = TModalScope::Started();
   if (target == control_) {
     Send(target, m, e, viewport);
   } else {
     DepthScope depth;
     Guarded(target, [&] { target->WindowProc(m); });
   }
+  // A modal loop that ran inside a press took its release: the capture the
+  // press set would wait for it for ever.
+  bool press = msg != WM_MOUSEMOVE && msg != base + 1;
+  if (press && modals != TModalScope::Started() && GetCaptureControl() == target) SetCaptureControl(nullptr);
 }
 
 void TControlBridge::DefaultHandling(TMessage& m) {

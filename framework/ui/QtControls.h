@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
 #include <QWidget>
@@ -218,6 +219,25 @@ void SetWindowsAbandoned();
 bool WindowsAbandoned();
 QCursor CursorOf(TCursor c);
 bool BridgePainting(const QWidget* w);
+
+// A modal loop (a modal form, a message box, a dialog) runs while it lives.
+// Starting, it ends the mouse capture: the release of a press being handled
+// goes to the modal window. Ending, it gives the activation and the focus
+// back to the window and the widget that had them (the main form when that
+// window is gone), whatever window lies under the mouse pointer.
+class TModalScope {
+public:
+  TModalScope();
+  ~TModalScope();
+  TModalScope(const TModalScope&) = delete;
+  TModalScope& operator=(const TModalScope&) = delete;
+  // How many modal loops have started so far.
+  static unsigned Started();
+
+private:
+  QPointer<QWidget> window_;
+  QPointer<QWidget> focus_;
+};
 
 // The handles of windows whose widget is made: the ones that SendMessage accepts.
 HWND AllocateWindowHandle(TWinControl* Control);

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "AllForms.h"
+#include "ShownBoxes.h"
 #include "Text.h"
 
 namespace ostrel::test {
 namespace {
 
 using namespace fw;
+using fw::test::Mouse;
+using fw::test::ShownBoxes;
+using fw::test::Viewport;
 
 class GuestEntry : public AllFormsTest {
 protected:
@@ -236,6 +240,46 @@ TEST_F(GuestEntry, CancelAndTheCloseBoxAddNothing) {
   EXPECT_EQ(table->Count(), 0);
   EXPECT_FALSE(Listed("Closed"));
   EXPECT_EQ(form->CountLabel->Caption(), "0 Seated");
+}
+
+TEST_F(GuestEntry, AFieldRefusedOnAClickThenEscapeLeavesTheProgramWorking) {
+  ShownBoxes boxes;
+  ShowActive(form.get());
+  Create();
+  auto click = [](QWidget* w, QPoint at = QPoint(4, 4)) {
+    Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  };
+  auto clickNode = [&](const std::string& text) {
+    TRect r = Node(text)->DisplayRect(true);
+    click(Viewport(form->TreeView1), QPoint(r.Left + 2, r.Top + 2));
+  };
+  clickNode("Table # 1");
+  ASSERT_EQ(form->TreeView1->Selected(), Node("Table # 1"));
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(PumpUntil([this] { return entry->Active(); }));
+    click(WidgetOf(entry->GueDBEdit12));
+    for (char ch : std::string("(555)12")) Key(WidgetOf(entry->GueDBEdit12), ch, Qt::NoModifier, QString(QChar(ch)));
+    // The refusal's box comes up inside the press on Zip, and takes its release.
+    Mouse(WidgetOf(entry->GueDBEdit9), QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([this] { return entry->GueDBEdit12->Focused(); })) << "the box kept the keyboard";
+    Key(WidgetOf(entry->GueDBEdit12), Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+  });
+  click(WidgetOf(form->NewGuestButton));
+  ASSERT_TRUE(PumpUntil([this] { return !entry->Visible(); }));
+  Pump();
+  EXPECT_TRUE(form->Active());
+  EXPECT_TRUE(form->NewGuestButton->Focused());
+
+  // The main window answers the mouse again: the tree, then Save and Exit.
+  clickNode("Table # 2");
+  EXPECT_EQ(form->TreeView1->Selected(), Node("Table # 2"));
+  click(WidgetOf(form->SaveButton));
+  EXPECT_TRUE(FileExists(dir.Path() + "/Seating.dat"));
+  EXPECT_FALSE(TreeChanged);
+  click(WidgetOf(form->ExitButton));
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Invalid input value for Work_Phone. Press Esc to abandon the change."});
 }
 
 TEST_F(GuestEntry, NewGuestWithoutASelectedNodeAsksForOne) {
