@@ -286,8 +286,9 @@ bool InsidePopupWindow(const TControl* Control);
 class TInPlaceEdit : public QLineEdit {
 public:
   using TFinish = std::function<void(bool Cancel, bool RestoreFocus)>;
-  TInPlaceEdit(QWidget* parent, const QFont& font, const TRect& Label, int ClientWidth, const std::string& text,
-               TFinish finish);
+  // Keys with Alt go to Control, the owner of the label, as if it had them.
+  TInPlaceEdit(TWinControl* Control, QWidget* parent, const QFont& font, const TRect& Label, int ClientWidth,
+               const std::string& text, TFinish finish);
   std::string Text() const { return FromQString(text()); }
   // Takes the editor down without telling Finish; it goes once the event is done.
   void Dismiss();
@@ -296,6 +297,7 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  TWinControl* control_;
   TFinish finish_;
 };
 
