@@ -207,8 +207,10 @@ TEST_F(Edit, FindFirstAndNext) {
   FindPosition = 5;
   form->FindFirstBitBtnClick(form->FindFirstBitBtn);
   EXPECT_EQ(selected(), 0);
+  ASSERT_FALSE(table->Expanded());
   form->FindFirstBitBtnClick(form->FindNextBitBtn);
   EXPECT_EQ(selected(), 3);  // "lee" at 4 differs in case
+  EXPECT_TRUE(table->Expanded()) << "a person found in a closed table is shown";
   form->FindFirstBitBtnClick(form->FindNextBitBtn);
   EXPECT_EQ(selected(), 9);
   EXPECT_EQ(FindPosition, 9);

@@ -436,5 +436,48 @@ TEST_F(TreeViewTest, SelectingAsksAndTellsAndCanBeRefused) {
   EXPECT_TRUE(B->Focused());
 }
 
+// Selecting a node shows it, as the platform's tree does: its collapsed
+// parents open, each asked, and the view scrolls to it; inside an update the
+// scroll waits for the update's end.
+TEST_F(TreeViewTest, SelectingShowsTheNode) {
+  TTreeNodes* n = tree->Items();
+  for (int i = 0; i < 40; ++i) n->Add(nullptr, "Table # " + std::to_string(i));
+  TTreeNode* table = n->Add(nullptr, "Table # 40");
+  TTreeNode* person = n->AddChild(n->AddChild(table, "Group"), "Hidden Guest");
+  std::vector<std::string> log;
+  tree->OnExpanding = [&](TObject*, TTreeNode* node, bool&) { log.push_back("expanding " + node->Text()); };
+  tree->OnExpanded = [&](TObject*, TTreeNode* node) { log.push_back("expanded " + node->Text()); };
+  ShowActive(form.get());
+  auto shown = [this](const TTreeNode* node) {
+    const TRect r = node->DisplayRect(false);
+    return r.Height() > 0 && r.Top >= 0 && r.Bottom <= tree->ClientHeight();
+  };
+  ASSERT_FALSE(person->IsVisible());
+  tree->SetSelected(person);
+  EXPECT_EQ(log, (std::vector<std::string>{"expanding Table # 40", "expanded Table # 40", "expanding Group",
+                                           "expanded Group"}));
+  EXPECT_TRUE(person->IsVisible());
+  EXPECT_TRUE(shown(person));
+
+  // Selected again after its table was closed by hand, it shows again.
+  table->Collapse(false);
+  tree->SetSelected(n->GetFirstNode());
+  EXPECT_TRUE(shown(n->GetFirstNode()));
+  n->BeginUpdate();
+  n->AddChild(n->GetFirstNode(), "During the update");
+  tree->SetSelected(person);
+  EXPECT_TRUE(person->IsVisible());
+  n->EndUpdate();
+  EXPECT_TRUE(shown(person));
+
+  // A parent that refuses to open leaves the node selected and hidden.
+  table->Collapse(false);
+  tree->SetSelected(nullptr);
+  tree->OnExpanding = [](TObject*, TTreeNode*, bool& allow) { allow = false; };
+  tree->SetSelected(person);
+  EXPECT_EQ(tree->Selected(), person);
+  EXPECT_FALSE(person->IsVisible());
+}
+
 }  // namespace
 }  // namespace fw::test
