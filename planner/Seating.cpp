@@ -342,6 +342,7 @@ void TForm1::CreateButtonClick(TObject*) {
   FindNextBitBtn->SetEnabled(true);
   TreeChanged = true;
   ProgressBar1->SetPosition(0);
+  ShowSeatedCount();
 }
 
 void TForm1::AddTheChildren(TTreeNode* TableNode) { AddPeople(TableNode, TGuestFields(SeatTable, Table22)); }
@@ -373,13 +374,17 @@ std::string TForm1::GetMenuItemText(int n) { return ReadText(MenuField(Table22, 
 // ---------------------------------------------------------------- editing and finding
 
 void TForm1::TreeView1Click(TObject*) {
+  ShowSeatedCount();
+  NewTableButton->SetEnabled(true);
+  NewGuestButton->SetEnabled(true);
+}
+
+void TForm1::ShowSeatedCount() {
   TTreeNode* node = TreeView1->Selected();
   if (node && IsTable(node))
     CountLabel->SetCaption(IntToStr(node->Count()) + " Seated");
   else
     CountLabel->SetCaption("");
-  NewTableButton->SetEnabled(true);
-  NewGuestButton->SetEnabled(true);
 }
 
 void TForm1::TreeView1MouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
@@ -428,6 +433,7 @@ void TForm1::TreeView1DragDrop(TObject*, TObject*, int X, int Y) {
       MessageBeep(0);
       break;
   }
+  ShowSeatedCount();
 }
 
 void TForm1::NewTableButtonClick(TObject*) {
@@ -454,6 +460,7 @@ void TForm1::DeleteItemButtonClick(TObject*) {
     return;
   if (IsTable(node)) --TableCounter;
   node->Delete();
+  ShowSeatedCount();
 }
 
 void TForm1::KidBitBtnClick(TObject* Sender) {

@@ -94,6 +94,7 @@ void TForm1::LoadButtonClick(TObject*) {
   FindFirstBitBtn->SetEnabled(true);
   FindNextBitBtn->SetEnabled(true);
   TreeChanged = false;
+  ShowSeatedCount();
 }
 
 // ---------------------------------------------------------------- printing

@@ -158,6 +158,47 @@ TEST_F(Edit, NewTablesDeletingAndTheCountLabel) {
   EXPECT_EQ(Asked().back(), "Nothing To Delete");
 }
 
+// The count shows the selected table's people, or nothing, also after the
+// changes that would leave an old count behind.
+TEST_F(Edit, TheCountLabelFollowsTheChanges) {
+  sample::MakeSampleGuests(dir.Path());
+  TCustomTreeView* tv = form->TreeView1;
+  auto click = [&](const std::string& text) {
+    tv->SetSelected(Node(text));
+    form->TreeView1Click(tv);
+  };
+  auto seated = [&](const std::string& text) { return IntToStr(Node(text)->Count()) + " Seated"; };
+  auto label = [&] { return form->CountLabel->Caption(); };
+  Create();
+  click("Table # 1");
+  ASSERT_EQ(label(), seated("Table # 1"));
+  messages->Answers = {IDOK};
+  Create();
+  EXPECT_EQ(label(), "") << "after Create";
+
+  click("Table # 0");
+  messages->Answers = {IDOK};
+  form->DeleteItemButtonClick(form->DeleteItemButton);
+  ASSERT_EQ(tv->Selected(), Node("Table # 1"));
+  EXPECT_EQ(label(), seated("Table # 1")) << "after Delete";
+
+  form->SaveButtonClick(form->SaveButton);
+  click("Table # 1");
+  messages->Answers = {IDOK};
+  form->LoadButtonClick(form->BitBtn1);
+  EXPECT_EQ(label(), "") << "after Open Tree";
+
+  SmallTree();
+  click("A");
+  tv->SetSelected(Node("b1"));
+  tv->SetDropTarget(Node("A"));
+  const TRect onA = Node("A")->DisplayRect(true);
+  form->TreeView1DragDrop(tv, tv, onA.Left + 2, onA.Top + 2);
+  tv->SetDropTarget(nullptr);
+  ASSERT_EQ(Node("A")->Count(), 3);
+  EXPECT_EQ(label(), "") << "after a drop";
+}
+
 TEST_F(Edit, IconButtons) {
   SmallTree();
   form->KidBitBtnClick(form->MaleBitBtn);
