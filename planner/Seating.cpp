@@ -265,22 +265,22 @@ void TForm1::CreateButtonClick(TObject*) {
   if (!notice.empty()) ShowMessage(notice);
   ProgressBar1->SetPosition(0);
   ProgressBar1->SetMax(200);
-  if (!OpenFiles()) {
+  // However the build ends, a failure included, the bar is empty again and
+  // the count true.
+  TScopeExit done([this] {
     ProgressBar1->SetPosition(0);
-    return;
-  }
+    ShowSeatedCount();
+  });
+  if (!OpenFiles()) return;
   if (SeatTable->RecordCount() < 2) {
     ShowMessage("Nothing To Create");
-    ProgressBar1->SetPosition(0);
     return;
   }
   TTreeNodes* items = TreeView1->Items();
   if (items->Count() > 0 &&
       Application->MessageBox("Are You Sure You Want To Start Over?", " WARNING !  Tables Exist !", MB_OKCANCEL) !=
-          IDOK) {
-    ProgressBar1->SetPosition(0);
+          IDOK)
     return;
-  }
 
   auto listed = [](int number) {
     return std::find(TableNumbers.begin(), TableNumbers.begin() + TableCounter, number) !=
@@ -341,8 +341,6 @@ void TForm1::CreateButtonClick(TObject*) {
   FindFirstBitBtn->SetEnabled(true);
   FindNextBitBtn->SetEnabled(true);
   TreeChanged = true;
-  ProgressBar1->SetPosition(0);
-  ShowSeatedCount();
 }
 
 void TForm1::AddTheChildren(TTreeNode* TableNode) { AddPeople(TableNode, TGuestFields(SeatTable, Table22)); }
