@@ -112,9 +112,10 @@ TForm1::~TForm1() = default;
 
 namespace {
 
-// Field reads that fail (no such field, a value that does not convert) give nullopt.
+// Field reads that fail (no such field, a value that does not convert) give
+// nullopt, and so does an empty field: the reader takes its fallback for both.
 std::optional<std::string> ReadText(const TField* f) {
-  if (!f) return std::nullopt;
+  if (!f || f->IsNull()) return std::nullopt;
   try {
     return f->AsString();
   } catch (const std::exception&) {
@@ -123,7 +124,7 @@ std::optional<std::string> ReadText(const TField* f) {
 }
 
 std::optional<int> ReadInt(const TField* f) {
-  if (!f) return std::nullopt;
+  if (!f || f->IsNull()) return std::nullopt;
   try {
     return f->AsInteger();
   } catch (const std::exception&) {
@@ -132,7 +133,7 @@ std::optional<int> ReadInt(const TField* f) {
 }
 
 std::optional<bool> ReadBool(const TField* f) {
-  if (!f) return std::nullopt;
+  if (!f || f->IsNull()) return std::nullopt;
   try {
     return f->AsBoolean();
   } catch (const std::exception&) {
