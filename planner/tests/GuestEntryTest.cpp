@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimer>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AllForms.h"
@@ -55,20 +56,30 @@ protected:
 
 TEST_F(GuestEntry, ShowingAppendsARecordWithTheDefaults) {
   ShowEntry();
+  // Each default is written, not only read back: an empty field reads as 0 or false too.
+  std::vector<std::pair<std::string, int>> numbers;
+  std::vector<std::pair<std::string, bool>> flags = {{"GuestOfBride", false}, {"GuestOfGroom", false}};
   for (const char* name : {"Num_Kids", "AdultsThis", "GueEd17", "GueEd18", "TableNum", "TableNumTot"})
-    EXPECT_EQ(guests->FieldByName(name)->AsInteger(), 0) << name;
+    numbers.emplace_back(name, 0);
+  for (const char* name : {"FirstNameMenu", "SpouseMenu", "GuestMenu"}) numbers.emplace_back(name, 1);
   for (int i = 1; i <= 7; ++i) {
     const std::string n = IntToStr(i);
-    EXPECT_EQ(guests->FieldByName("Event_Ck" + n)->AsBoolean(), i == 1) << n;
-    for (const char* family : {"ThankYou", "Registered", "RSVP_Ck"})
-      EXPECT_FALSE(guests->FieldByName(family + n)->AsBoolean()) << family << n;
-    EXPECT_EQ(guests->FieldByName("NumAttend" + n)->AsInteger(), 0) << n;
-    if (i >= 3) {
-      EXPECT_FALSE(guests->FieldByName("GuestOfCk" + n)->AsBoolean()) << n;
-    }
+    flags.emplace_back("Event_Ck" + n, i == 1);
+    for (const char* family : {"ThankYou", "Registered", "RSVP_Ck"}) flags.emplace_back(family + n, false);
+    if (i >= 3) flags.emplace_back("GuestOfCk" + n, false);
+    numbers.emplace_back("NumAttend" + n, 0);
   }
-  EXPECT_FALSE(guests->FieldByName("GuestOfBride")->AsBoolean());
-  EXPECT_FALSE(guests->FieldByName("GuestOfGroom")->AsBoolean());
+  ASSERT_EQ(1 + numbers.size() + flags.size(), 52u);
+  EXPECT_FALSE(guests->FieldByName("Title")->IsNull());
+  EXPECT_EQ(guests->FieldByName("Title")->AsString(), "Mr. and Mrs.");
+  for (const auto& [name, value] : numbers) {
+    EXPECT_FALSE(guests->FieldByName(name)->IsNull()) << name;
+    EXPECT_EQ(guests->FieldByName(name)->AsInteger(), value) << name;
+  }
+  for (const auto& [name, value] : flags) {
+    EXPECT_FALSE(guests->FieldByName(name)->IsNull()) << name;
+    EXPECT_EQ(guests->FieldByName(name)->AsBoolean(), value) << name;
+  }
   // What the form shows of it, and of the event table.
   EXPECT_EQ(entry->GueDBEdit1->Text(), "Mr. and Mrs.");
   for (vx::TvxDBEdit* menu : {entry->FirstNameMenu, entry->SpouseMenu, entry->GuestMenu})
