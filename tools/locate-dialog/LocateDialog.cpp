@@ -17,19 +17,25 @@
 #include "Forms.h"
 #include "Vxlocate.h"
 #include "Vxtable.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace vx;
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: locate-dialog DIR\n"
+    "The library's locate dialog over the guest list GuestLst.db in DIR (made by\n"
+    "make-sample-guests), shown again after each guest found until it is cancelled.\n";
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: locate-dialog DIR\n");
-    return 2;
-  }
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage);
+  if (args.size() != 1) tools::UsageError(kUsage);
   Application->Initialize();
   try {
     auto table = std::make_unique<TvxTable>(nullptr);
-    table->SetDatabaseName(argv[1]);
+    table->SetDatabaseName(args[0]);
     table->SetTableName("GuestLst.db");
     table->Open();
     auto source = std::make_unique<TvxDataSource>(nullptr);
