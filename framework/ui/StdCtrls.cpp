@@ -264,7 +264,33 @@ void TCustomGroupBox::AdjustClientRect(TRect& Rect) {
   if (Ctl3D()) InflateRect(Rect, -1, -1);
 }
 
-void TCustomGroupBox::WMPaint(TMessage& Message) { DefaultHandler(Message); }
+void TCustomGroupBox::Paint() {
+  TCanvas* c = Canvas();
+  c->SetFont(Font());
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  c->FillRect(Rect(0, 0, Width(), Height()));
+  const int h = c->TextHeight("0");
+  TRect frame = Rect(0, h / 2 - 1, Width(), Height());
+  if (Ctl3D()) {
+    // Etched: a light line inside, and the dark one over it a pixel up and left.
+    ++frame.Left;
+    ++frame.Top;
+    c->Brush()->SetColor(clBtnHighlight);
+    c->FrameRect(frame);
+    OffsetRect(frame, -1, -1);
+    c->Brush()->SetColor(clBtnShadow);
+  } else {
+    c->Brush()->SetColor(clWindowFrame);
+  }
+  c->FrameRect(frame);
+  if (Caption().empty()) return;
+  TRect text = Rect(8, 0, 0, h);
+  DrawText(c, Caption(), -1, &text, DT_SINGLELINE | DT_CALCRECT);
+  c->Brush()->SetColor(Color());
+  if (!Enabled()) c->Font()->SetColor(clGrayText);
+  DrawText(c, Caption(), -1, &text, DT_SINGLELINE);
+}
 
 void TCustomGroupBox::Dispatch(TMessage& Message) {
   if (Message.Msg == CM_DIALOGCHAR) {
@@ -278,6 +304,7 @@ void TCustomGroupBox::Dispatch(TMessage& Message) {
 }
 
 // ---------------------------------------------------------------- buttons
+
 
 FW_IMPLEMENT_CLASS(TButtonControl)
 
