@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -305,6 +307,37 @@ void TCustomGroupBox::Dispatch(TMessage& Message) {
 
 // ---------------------------------------------------------------- buttons
 
+namespace {
+
+// The platform's check and radio boxes: a box of 13 pixels, 4 pixels before
+// the caption. Forms are laid out for these; Qt's own are wider and cut
+// captions off.
+class TButtonMetricsStyle : public QProxyStyle {
+public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight: return 13;
+      case PM_CheckBoxLabelSpacing:
+      case PM_RadioButtonLabelSpacing: return 4;
+      default: return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+// One for all boxes, freed with the application after the forms.
+QStyle* ButtonMetricsStyle() {
+  static QPointer<TButtonMetricsStyle> style;
+  if (!style) {
+    style = new TButtonMetricsStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+}  // namespace
 
 FW_IMPLEMENT_CLASS(TButtonControl)
 
@@ -411,6 +444,7 @@ TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
 
 TControlBridge* TCustomCheckBox::CreateWidget(const TCreateParams& Params) {
   auto* b = new TBridged<QCheckBox>(this, ParentWidgetOf(this));
+  b->setStyle(ButtonMetricsStyle());
   b->setText(ToQString(Params.Caption));
   return b;
 }
@@ -500,6 +534,7 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
 
 TControlBridge* TRadioButton::CreateWidget(const TCreateParams& Params) {
   auto* b = new TBridged<QRadioButton>(this, ParentWidgetOf(this));
+  b->setStyle(ButtonMetricsStyle());
   b->setText(ToQString(Params.Caption));
   b->setAutoExclusive(false);
   return b;

@@ -1,4 +1,8 @@
 // Editing and finding in the seating tree, and closing the main window.
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 #include "PlannerTest.h"
 #include "Text.h"
 
@@ -197,6 +201,28 @@ TEST_F(Edit, TheCountLabelFollowsTheChanges) {
   tv->SetDropTarget(nullptr);
   ASSERT_EQ(Node("A")->Count(), 3);
   EXPECT_EQ(label(), "") << "after a drop";
+}
+
+// The two check boxes under Create keep clear of the window's edge and show
+// their whole box and caption, at the screen's resolution and at the form's.
+TEST_F(Edit, TheCheckBoxesSitWholeInsideTheirPanel) {
+  for (int ppi : {96, 120}) {
+    const int old = Screen->PixelsPerInch();
+    Screen->SetPixelsPerInch(ppi);
+    OpenForm();
+    Screen->SetPixelsPerInch(old);
+    ShowActive(form.get());
+    for (TCheckBox* box : {form->OnlyRSVPCheckBox, form->UseIconsCheckBox}) {
+      EXPECT_GT(box->Left(), 0) << box->Name() << " at " << ppi;
+      EXPECT_LE(box->Left() + box->Width(), form->Panel1->ClientWidth()) << box->Name() << " at " << ppi;
+      // Where the widget writes its caption, and what the caption needs.
+      auto* widget = static_cast<QCheckBox*>(WidgetOf(box));
+      QStyleOptionButton option;
+      option.initFrom(widget);
+      const QRect text = widget->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, widget);
+      EXPECT_GE(text.width(), widget->fontMetrics().horizontalAdvance(widget->text())) << box->Name() << " at " << ppi;
+    }
+  }
 }
 
 TEST_F(Edit, IconButtons) {
