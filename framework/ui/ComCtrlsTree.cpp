@@ -111,7 +111,10 @@ class TCustomTreeView::TTreeWidget : public TBridgedScroll<QTreeView> {
 public:
   TTreeWidget(TCustomTreeView* tv, QWidget* parent) : TBridgedScroll<QTreeView>(tv, parent), tv_(tv) {
     header()->hide();
-    header()->setStretchLastSection(true);
+    // The column is as wide as the widest row shown: nodes longer than the
+    // view scroll sideways, as in the platform's tree.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);

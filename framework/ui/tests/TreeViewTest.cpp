@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <map>
@@ -477,6 +478,31 @@ TEST_F(TreeViewTest, SelectingShowsTheNode) {
   tree->SetSelected(person);
   EXPECT_EQ(tree->Selected(), person);
   EXPECT_FALSE(person->IsVisible());
+}
+
+// Nodes wider than the view give it a horizontal scroll bar, which goes
+// again when they no longer are.
+TEST_F(TreeViewTest, LongNodesGetAHorizontalScrollBar) {
+  form->SetBounds(50, 50, 180, 300);
+  tree->Font()->SetSize(14);
+  TTreeNode* table = tree->Items()->Add(nullptr, "Table # 1");
+  TTreeNode* person = tree->Items()->AddChild(table, "Cornelius Vandermeer-Alexandrakis - Vegetarian Fish or Fowl");
+  ShowActive(form.get());
+  auto* w = static_cast<QTreeView*>(WidgetOf(tree));
+  auto bar = [w] {
+    Pump();
+    return w->horizontalScrollBar()->isVisible() && w->horizontalScrollBar()->maximum() > 0;
+  };
+  EXPECT_FALSE(bar()) << "the long node is not shown";
+  table->Expand(false);
+  EXPECT_TRUE(bar());
+  // Scrolled to its end, the whole label is in view.
+  w->horizontalScrollBar()->setValue(w->horizontalScrollBar()->maximum());
+  Pump();
+  const TRect label = person->DisplayRect(true);
+  EXPECT_LE(label.Right, w->viewport()->width());
+  table->Collapse(false);
+  EXPECT_FALSE(bar());
 }
 
 }  // namespace
