@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -338,7 +339,14 @@ bool TPrinterSetupDialog::Execute() {
   TDialogRequest r;
   r.Kind = "PrinterSetup";
   r.Caption = "Print Setup";
-  r.Values["Printers"] = lines(printer->Printers());
+  const std::vector<std::string> printers = printer->Printers();
+  const std::string chosen = printer->PrinterName();
+  if (!chosen.empty() && std::find(printers.begin(), printers.end(), chosen) == printers.end()) {
+    // Gone since it was chosen: the setup offers the system's default instead, and says why.
+    ShowMessageBox("Printer \"" + chosen + "\" is not available", r.Caption, MB_OK | MB_ICONWARNING);
+    printer->SetPrinterIndex(-1);
+  }
+  r.Values["Printers"] = lines(printers);
   r.Values["Printer"] = printer->PrinterName();
   r.Values["FileName"] = printer->OutputFileName();
   r.Values["PaperSizes"] = lines(TPrinter::PaperSizes());
