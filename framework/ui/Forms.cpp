@@ -629,9 +629,8 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
 void TCustomForm::SetWindowFocus(bool activating) {
   if (!bridge_) return;
   QWidget* w = WidgetOf(this);
-  // A control hidden or disabled since it had the focus hands it on.
-  if (activating && activeControl_ && !activeControl_->CanFocus())
-    activeControl_ = FindNextControl(nullptr, true, true, false);
+  // A control hidden or disabled since it had the focus has handed it on.
+  if (activating && !activeControl_) activeControl_ = FindNextControl(nullptr, true, true, false);
   if (activeControl_ && activeControl_->HandleAllocated()) w = WidgetOf(activeControl_);
   QWidget* inner = WidgetOf(this)->focusWidget();
   if (activating && inner && inner != w && inner->isVisible() && inner->isEnabled() && w->isAncestorOf(inner))

@@ -165,6 +165,11 @@ TEST_F(FormsTest, EveryWayOutOfAModalFormGivesTheKeyboardBack) {
          d.form->Hide();
        }},
       {"a raising OnShow", nullptr},
+      // The control that had the keyboard cannot take it back: the next one does.
+      {"its opener's control disabled meanwhile", [this](Dialog& d) {
+         edit->SetEnabled(false);
+         d.cancel->Click();
+       }},
   };
   for (const Case& c : cases) {
     Focus(edit);
@@ -192,7 +197,8 @@ TEST_F(FormsTest, EveryWayOutOfAModalFormGivesTheKeyboardBack) {
       d.form->OnShow = [](TObject*) { throw Exception("Cannot show"); };
       EXPECT_THROW(d.form->ShowModal(), Exception);
     }
-    EXPECT_TRUE(PumpUntil([this] { return form->Active() && edit->Focused(); })) << c.way;
+    TWinControl* back = edit->Enabled() ? static_cast<TWinControl*>(edit) : memo;
+    EXPECT_TRUE(PumpUntil([&] { return form->Active() && back->Focused(); })) << c.way;
     clicks.clear();
     QTest::mouseClick(WidgetOf(exitButton), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(clicks, std::vector<std::string>{"Exit"}) << c.way;
