@@ -66,6 +66,19 @@ OrvexHandle OpenConfig(const std::string& fileName) {
   return file;
 }
 
+// Saves the configuration as it is before another file is taken in; a
+// failure is shown, and false returned.
+bool SaveCurrent() {
+  try {
+    THourGlassScope hourglass;
+    Session().SaveConfigFile();
+    return true;
+  } catch (const Exception&) {
+    Application->HandleException(nullptr);
+    return false;
+  }
+}
+
 void RebuildView() {
   RebuildTrees([] {
     if (TExploreObject* root = GetDbXRoot()) root->Refresh();
@@ -86,10 +99,13 @@ int ActivateConfigFile(const std::string& fileName) {
     Error(kCannotClose, 4005);
     return 0;
   }
+  // The store holds nothing unsaved (a write whose save fails is taken
+  // back), so a file that cannot be written does not keep the user from
+  // another one.
+  SaveCurrent();
   OrvexHandle file = 0;
   {
     THourGlassScope hourglass;
-    Session().SaveConfigFile();
     file = OpenConfig(fileName);
   }
   TScopeExit rebuild(RebuildView);
@@ -139,7 +155,9 @@ void TRAMergeConfigFile::Execute(TExploreObject&) {
       return;
     }
     TScopeExit rebuild(RebuildView);
-    Session().SaveConfigFile();
+    // A merge cannot be taken back: into a configuration that cannot be
+    // saved it would leave the store apart from the file.
+    if (!SaveCurrent()) return;
     OrvexHandle file = OpenConfig(dialog->FileName());
     invalid = file == 0;
     if (invalid) {
@@ -153,11 +171,14 @@ void TRAMergeConfigFile::Execute(TExploreObject&) {
       TConfigModeScope mode(Session(), TConfigModes{cfmPersistent});
       result = Engine().MergeConfigFile(0, file, 0);
     }
-    if (result != ORVEX_OK)
+    if (result != ORVEX_OK) {
       Error("Merge failed.", 4010);
-    else
+      Session().SaveConfigFile();
+    } else {
+      // Successful only once saved.
+      Session().SaveConfigFile();
       MessageDlg("Merge successful.", mtInformation, {mbOK, mbHelp}, 4011);
-    Session().SaveConfigFile();
+    }
   }
 }
 

@@ -187,13 +187,15 @@ void TCfgEO::Init(TExploreObject* parent) {
 
 void TCfgEO::DoApply() {
   if (EditState() == esModified && HasOptionEdits(*this)) {
+    TConfigWrites writes(cfmPersistent);
     if (SavedName().empty()) {
       auto list = NameValueList(Properties());
-      const char* path = Name() == "INIT" ? "\\SYSTEM\\%s" : "\\SYSTEM\\FORMATS\\%s";
+      const std::string path = Name() == "INIT" ? "\\SYSTEM\\" : "\\SYSTEM\\FORMATS\\";
+      writes.KeepSection(path + StrToOem(Name()));
       TConfigModeScope mode(Session(), cfmPersistent);
-      Session().ModifyConfigParams(path, StrToOem(Name()), list.get());
+      Session().ModifyConfigParams(path + "%s", StrToOem(Name()), list.get());
     }
-    SaveConfiguration();
+    writes.Commit();
   } else if (EditState() == esNew || EditState() == esDeleted) {
     SaveConfiguration();
   }
@@ -297,31 +299,35 @@ void TODBCDrivers::DoCreate(TExploreObject*& result, const std::string& /*parame
 void TODBCDrivers::CreateDriver(TExploreObject*& result, const TNewDriverChoice& choice) {
   auto* driver = TExploreObject::Create<TODBCDriver>(this);
   result = driver;
-  // A node whose driver could not be made would show one that is not there.
-  TScopeFail drop([&] {
-    result = nullptr;
-    driver->Release(lsIdle);  // its making; then the tree's hold
-    driver->DetachAndRelease();
-  });
-  TExploreObject::DoCreate(result, choice.Name);
   std::string name = choice.Name;
-  if (TDbXErrorPtr error = CheckDriverName(name)) throw EDbXError(*error);
-  driver->SetName(name);
-  driver->HelpContext = kHelpOdbcDriver;
-  driver->DoEndEdit();
+  {
+    // A node whose driver could not be made would show one that is not there.
+    TScopeFail drop([&] {
+      result = nullptr;
+      driver->Release(lsIdle);  // its making; then the tree's hold
+      driver->DetachAndRelease();
+    });
+    TExploreObject::DoCreate(result, choice.Name);
+    if (TDbXErrorPtr error = CheckDriverName(name)) throw EDbXError(*error);
+    driver->SetName(name);
+    driver->HelpContext = kHelpOdbcDriver;
+    driver->DoEndEdit();
 
-  TStringList init;
-  Session().GetConfigParams("\\DRIVERS\\%s\\INIT", "ODBC", &init);
-  std::string odbcLine = "ODBC DRIVER=" + choice.OdbcDriver;
-  bool replaced = false;
-  for (int i = 0; i < init.Count(); ++i)
-    if (SameText(NamePart(init.Strings(i)), "ODBC DRIVER")) {
-      init.SetStrings(i, odbcLine);
-      replaced = true;
-    }
-  if (!replaced) init.Add(odbcLine);
-  Session().AddDriver(name, &init);
-  SaveConfiguration();
+    TStringList init;
+    Session().GetConfigParams("\\DRIVERS\\%s\\INIT", "ODBC", &init);
+    std::string odbcLine = "ODBC DRIVER=" + choice.OdbcDriver;
+    bool replaced = false;
+    for (int i = 0; i < init.Count(); ++i)
+      if (SameText(NamePart(init.Strings(i)), "ODBC DRIVER")) {
+        init.SetStrings(i, odbcLine);
+        replaced = true;
+      }
+    if (!replaced) init.Add(odbcLine);
+    TConfigWrites writes(cfmPersistent);
+    writes.KeepDriver(name);
+    Session().AddDriver(name, &init);
+    writes.Commit();
+  }
 
   TDatabases* databases = FindDatabasesNode();
   for (const std::string& source : choice.DataSources) {
@@ -418,20 +424,24 @@ void TDriver::LoadProperties() {
 
 void TDriver::DoApply() {
   if (EditState() == esModified && HasOptionEdits(*this)) {
+    TConfigWrites writes(cfmPersistent);
     if (SavedName().empty()) {
       auto list = NameValueList(Properties());
+      writes.KeepDriver(Name());
       TConfigModeScope mode(Session(), cfmPersistent);
       Session().ModifyDriver(Name(), list.get());
     }
-    SaveConfiguration();
+    writes.Commit();
   } else if (EditState() == esNew) {
     SaveConfiguration();
   } else if (EditState() == esDeleted) {
+    TConfigWrites writes(cfmPersistent);
+    writes.KeepDriver(Name());
     {
       TConfigModeScope mode(Session(), cfmPersistent);
       Session().DeleteDriver(Name());
     }
-    SaveConfiguration();
+    writes.Commit();
   }
   TExploreObject::DoApply();
 }
@@ -455,16 +465,19 @@ void TODBCDriver::DoDelete() {
     return;
   }
   if (MessageDlg(Format("Delete %s?", {Name()}), mtConfirmation, mbOKCancel, 0) != mrOk) throw EAbortOp();
-  if (CloseDatabasesForConfig(true, Name())) {
+  // The aliases deleted with the driver come back with it when it stays.
+  TConfigWrites writes(cfmPersistent);
+  if (CloseDatabasesForConfig(true, Name(), &writes)) {
     MessageDlg("Unable to close current configuration.  Operation canceled.", mtError, {mbOK, mbHelp},
                kHelpCannotClose);
     throw EAbortOp();
   }
+  writes.KeepDriver(Name());
   {
     TConfigModeScope mode(Session(), cfmPersistent);
     Session().DeleteDriver(Name());
   }
-  SaveConfiguration();
+  writes.Commit();
   DetachAndRelease();
 }
 
@@ -620,7 +633,7 @@ void RebuildTrees(const std::function<void()>& refresh) {
   if (tree) tree->SetSelected(tree->Items()->GetFirstNode());
 }
 
-bool CloseDatabasesForConfig(bool forDriver, const std::string& driver) {
+bool CloseDatabasesForConfig(bool forDriver, const std::string& driver, TConfigWrites* writes) {
   TStringList aliasNames;
   Session().GetAliasNames(&aliasNames);
   TDatabases* databases = FindDatabasesNode();
@@ -673,7 +686,9 @@ bool CloseDatabasesForConfig(bool forDriver, const std::string& driver) {
       deleteAliases = MessageDlg("Delete all " + driver + " database aliases?", mtConfirmation,
                                  {mbYes, mbNo, mbHelp}, kHelpDeleteAliases) == mrYes;
     }
-    if (deleteAliases) Session().DeleteAlias(alias);
+    if (!deleteAliases) continue;
+    if (writes) writes->KeepAlias(alias);
+    Session().DeleteAlias(alias);
   }
   return false;
 }

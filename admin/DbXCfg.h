@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigWrites.h"
 #include "Database.h"
 #include "DbExplif.h"
 
@@ -264,8 +265,9 @@ void WriteEngineSetting(const std::string& name, const std::string& value);
 
 // Closes the open databases before a change of the configuration (of one
 // driver, or of all), asking the user; with a driver, offers to delete its
-// aliases. True when the user refused: the caller cancels its operation.
-bool CloseDatabasesForConfig(bool forDriver, const std::string& driver);
+// aliases, kept in the writes given, which put them back when the change
+// fails. True when the user refused: the caller cancels its operation.
+bool CloseDatabasesForConfig(bool forDriver, const std::string& driver, TConfigWrites* writes = nullptr);
 
 class TDbExplorerForm;
 // The window bound to the root; none while there is no window.

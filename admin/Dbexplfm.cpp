@@ -219,10 +219,22 @@ FW_PUBLISH(TDbExplorerForm) {
   c.Field("DbQuerySource", &TDbExplorerForm::DbQuerySource);
   c.Field("LoadQueryDialog", &TDbExplorerForm::LoadQueryDialog);
   c.Field("TablePopupMenu", &TDbExplorerForm::TablePopupMenu);
+  c.Field("TPUndo", &TDbExplorerForm::TPUndo);
+  c.Field("TPCut", &TDbExplorerForm::TPCut);
+  c.Field("TPCopy", &TDbExplorerForm::TPCopy);
+  c.Field("TPPaste", &TDbExplorerForm::TPPaste);
+  c.Field("TPEditDelete", &TDbExplorerForm::TPEditDelete);
+  c.Field("TPSelectAll", &TDbExplorerForm::TPSelectAll);
   c.Field("TPBeginTrans", &TDbExplorerForm::TPBeginTrans);
   c.Field("TPCommitTrans", &TDbExplorerForm::TPCommitTrans);
   c.Field("TPRollbackTrans", &TDbExplorerForm::TPRollbackTrans);
   c.Field("QueryPopupMenu", &TDbExplorerForm::QueryPopupMenu);
+  c.Field("QPUndo", &TDbExplorerForm::QPUndo);
+  c.Field("QPCut", &TDbExplorerForm::QPCut);
+  c.Field("QPCopy", &TDbExplorerForm::QPCopy);
+  c.Field("QPPaste", &TDbExplorerForm::QPPaste);
+  c.Field("QPEditDelete", &TDbExplorerForm::QPEditDelete);
+  c.Field("QPSelectAll", &TDbExplorerForm::QPSelectAll);
   c.Field("QPPrevQuery", &TDbExplorerForm::QPPrevQuery);
   c.Field("QPBeginTrans", &TDbExplorerForm::QPBeginTrans);
   c.Field("QPCommitTrans", &TDbExplorerForm::QPCommitTrans);
@@ -716,7 +728,11 @@ void TDbExplorerForm::ObjectNotify(TExploreObject* object, int event, const TExp
           node->Collapse(false);
           for (int i = 0; i < node->Count(); ++i) DetachNodes(node->Item(i), true);
           node->DeleteChildren();
+          // The list tells before it counts as unloaded: expanding reads it again.
+          node->SetHasChildren(true);
         }
+        SummaryStep(object, event);
+        return;
       }
       UpdatePlusSign(object);
       SummaryStep(object, event);
@@ -763,6 +779,9 @@ void TDbExplorerForm::UpdateObjectButtons(TExploreObject* object) {
   SBSave->SetEnabled(on(opApply));
   SBCancel->SetEnabled(on(opCancel));
   SBDelete->SetEnabled(on(opDelete));
+  // F2 acts through a hidden item of the pop-up menu, which does not open
+  // before it: it follows the rename as the buttons follow theirs.
+  PMRenameKey->SetEnabled(on(opRename));
 }
 
 void TDbExplorerForm::UpdatePages() {

@@ -242,10 +242,22 @@ public:
   fw::TDataSource* DbQuerySource = nullptr;
   fw::TOpenDialog* LoadQueryDialog = nullptr;
   fw::TPopupMenu* TablePopupMenu = nullptr;
+  fw::TMenuItem* TPUndo = nullptr;
+  fw::TMenuItem* TPCut = nullptr;
+  fw::TMenuItem* TPCopy = nullptr;
+  fw::TMenuItem* TPPaste = nullptr;
+  fw::TMenuItem* TPEditDelete = nullptr;
+  fw::TMenuItem* TPSelectAll = nullptr;
   fw::TMenuItem* TPBeginTrans = nullptr;
   fw::TMenuItem* TPCommitTrans = nullptr;
   fw::TMenuItem* TPRollbackTrans = nullptr;
   fw::TPopupMenu* QueryPopupMenu = nullptr;
+  fw::TMenuItem* QPUndo = nullptr;
+  fw::TMenuItem* QPCut = nullptr;
+  fw::TMenuItem* QPCopy = nullptr;
+  fw::TMenuItem* QPPaste = nullptr;
+  fw::TMenuItem* QPEditDelete = nullptr;
+  fw::TMenuItem* QPSelectAll = nullptr;
   fw::TMenuItem* QPPrevQuery = nullptr;
   fw::TMenuItem* QPBeginTrans = nullptr;
   fw::TMenuItem* QPCommitTrans = nullptr;
@@ -394,6 +406,12 @@ public:
   void MObjectClick(fw::TObject* Sender);
   void BasePopupMenuPopup(fw::TObject* Sender);
   void MEditClick(fw::TObject* Sender);
+  // The Edit menu's items, enabled by what the focused control can do; the
+  // data pages' pop-up menus carry the same first.
+  struct TEditItems {
+    fw::TMenuItem *Undo, *Cut, *Copy, *Paste, *Delete, *SelectAll;
+  };
+  void EnableEditItems(const TEditItems& items);
   void MViewClick(fw::TObject* Sender);
   void PMOpenCloseClick(fw::TObject* Sender);
   void PMRefreshClick(fw::TObject* Sender);

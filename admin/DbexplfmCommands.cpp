@@ -229,7 +229,7 @@ void TDbExplorerForm::MViewClick(TObject*) {
   if (MRefreshAll->Visible()) MRefreshAll->SetEnabled(root_ && root_->Enabled(opRefresh));
 }
 
-void TDbExplorerForm::MEditClick(TObject*) {
+void TDbExplorerForm::EnableEditItems(const TEditItems& items) {
   TWinControl* focused = FocusedControl();
   bool undo = true, cut = false, copy = false, paste = false, clear = false;
   if (auto* edit = dynamic_cast<TCustomEdit*>(focused)) {
@@ -240,12 +240,16 @@ void TDbExplorerForm::MEditClick(TObject*) {
     undo = false;
     cut = copy = paste = clear = true;
   }
-  MUndo->SetEnabled(undo);
-  MSelectAll->SetEnabled(undo);
-  MCut->SetEnabled(cut);
-  MCopy->SetEnabled(copy);
-  MPaste->SetEnabled(paste);
-  MEditDelete->SetEnabled(clear);
+  items.Undo->SetEnabled(undo);
+  items.SelectAll->SetEnabled(undo);
+  items.Cut->SetEnabled(cut);
+  items.Copy->SetEnabled(copy);
+  items.Paste->SetEnabled(paste);
+  items.Delete->SetEnabled(clear);
+}
+
+void TDbExplorerForm::MEditClick(TObject*) {
+  EnableEditItems({MUndo, MCut, MCopy, MPaste, MEditDelete, MSelectAll});
   TExploreObject* object = GetActiveObject();
   MText->SetEnabled(textCommand_ && object && object->Enabled(opText));
 }
@@ -294,7 +298,14 @@ void TDbExplorerForm::PMOpenCloseClick(TObject*) {
     if (object->TreeNode) object->TreeNode->Collapse(false);
     RunUpdating([](TExploreObject* o) { o->Close(); }, object, true);
   } else {
-    RunUpdating([](TExploreObject* o) { o->Open(); }, object, true);
+    // Its contents are read as expanding it reads them: both roads show
+    // the same pages and children.
+    RunUpdating(
+        [](TExploreObject* o) {
+          o->Open();
+          o->Load();
+        },
+        object, true);
   }
   SBOpen->SetDown(Declares(object, opOpen) && object->IsActive());
   if (GetActiveObject() != object) SetActiveObject(object);

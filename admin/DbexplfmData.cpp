@@ -233,6 +233,8 @@ void TDbExplorerForm::IsolationClick(TObject* Sender) { static_cast<TMenuItem*>(
 // ---- the pages' popups and grids
 
 void TDbExplorerForm::DataPopupMenuPopup(TObject*) {
+  EnableEditItems({TPUndo, TPCut, TPCopy, TPPaste, TPEditDelete, TPSelectAll});
+  EnableEditItems({QPUndo, QPCut, QPCopy, QPPaste, QPEditDelete, QPSelectAll});
   bool begin = SBTransaction->Enabled() && !SBTransaction->Down();
   bool commit = SBTransaction->Enabled() && SBTransaction->Down();
   bool rollback = SBRollbackTransaction->Enabled();

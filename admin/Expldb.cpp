@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Chars.h"
+#include "ConfigWrites.h"
 #include "DbXCtrl.h"
 #include "EngineLib.h"
 #include "NuboDataSet.h"
@@ -37,13 +38,6 @@ TDbClassRegistry& Registry() {
   static TDbClassRegistry registry;
   return registry;
 }
-
-// Switches the session's database notifications for a block.
-class TNotifyScope : public TPropertyScope<TSession, bool> {
-public:
-  TNotifyScope(TSession& session, bool on)
-      : TPropertyScope(session, &TSession::DBNotifyEnabled, &TSession::SetDBNotifyEnabled, on) {}
-};
 
 bool AliasExistsIn(const std::string& alias, TConfigMode mode) {
   TConfigModeScope scope(Session(), TConfigModes{mode});
@@ -274,10 +268,6 @@ std::string TDb::GetTypeName() { return DriverType(); }
 
 TConfigMode TDb::WriteMode() const { return mode_ == cfmVirtual ? cfmPersistent : mode_; }
 
-void TDb::SaveUnlessSession() {
-  if (mode_ != cfmSession) Session().SaveConfigFile();
-}
-
 void TDb::SetName(const std::string& name) {
   if (name == Name()) return;
   TERoot::SetName(name);
@@ -364,34 +354,28 @@ void TDb::DoRename(const std::string& name) {
 
 void TDb::RenameAlias(const std::string& from, const std::string& to) {
   TSession& session = Session();
+  TConfigWrites writes(WriteMode());
   {
     TNotifyScope quiet(session, false);
+    writes.KeepAlias(from);
+    writes.KeepAlias(to);
     TConfigModeScope scope(session, TConfigModes{WriteMode()});
-    TStringList old;
-    session.GetAliasParams(from, &old);
     std::unique_ptr<TStringList> params;
     if (Properties().Loaded()) {
       params = ParameterList(Properties(), false);
     } else {
       params = std::make_unique<TStringList>();
-      params->Assign(&old);
+      session.GetAliasParams(from, params.get());
       DropEmptyValues(*params);
     }
     std::string driver = DriverType();
     session.DeleteAlias(from);
-    // Put back what was deleted when the new name is refused, so that the
-    // alias is not lost; the add's error is the one reported.
-    TScopeFail restore([&] {
-      try {
-        session.AddAlias(from, driver, &old);
-      } catch (const Exception&) {
-      }
-    });
     session.AddAlias(to, driver, params.get());
   }
+  // A refused name or a failed save puts the alias back under its old name.
+  writes.Commit();
   TERoot::SetName(to);
   Properties().Unload();
-  SaveUnlessSession();
 }
 
 void TDb::DoDelete() {
@@ -400,16 +384,23 @@ void TDb::DoDelete() {
     return;
   }
   TSession& session = Session();
-  bool save = mode_ != cfmSession;
-  TConfigMode mode = WriteMode();
-  // The deletion notification takes the node out, or gives it the layer
-  // where the alias still is.
+  const std::string name = Name();
+  {
+    TConfigWrites writes(WriteMode());
+    TNotifyScope quiet(session, false);
+    writes.KeepAlias(name);
+    {
+      TConfigModeScope scope(session, TConfigModes{WriteMode()});
+      session.DeleteAlias(name);
+    }
+    writes.Commit();
+  }
+  // Told only once the deletion stands: the notification takes the node
+  // out, or gives it the layer where the alias still is.
   RunLocked(LockState(), [&] {
     TNotifyScope notify(session, true);
-    TConfigModeScope scope(session, TConfigModes{mode});
-    session.DeleteAlias(Name());
+    session.DBNotification(dbDeleteAlias, name, nullptr);
   });
-  if (save) session.SaveConfigFile();
 }
 
 void TDb::DoApply() {
@@ -421,32 +412,39 @@ void TDb::DoApply() {
         if (!SavedName().empty()) {
           RenameAlias(SavedName(), Name());
         } else if (Properties().PendingCount() > 0) {
+          TConfigWrites writes(WriteMode());
+          writes.KeepAlias(Name());
           {
             auto params = ParameterList(Properties(), true);
             TConfigModeScope scope(session, TConfigModes{WriteMode()});
             session.ModifyAlias(Name(), params.get());
           }
-          SaveUnlessSession();
+          writes.Commit();
         }
         break;
       case esNew: {
         std::string name = ValidateNameOrRaise(Name());
+        TConfigWrites writes(WriteMode());
+        writes.KeepAlias(name);
         {
           auto params = ParameterList(Properties(), false);
           TConfigModeScope scope(session, TConfigModes{WriteMode()});
           session.AddAlias(name, DriverType(), params.get());
         }
-        SaveUnlessSession();
+        writes.Commit();
         TERoot::SetName(name);
         break;
       }
-      case esDeleted:
+      case esDeleted: {
+        TConfigWrites writes(WriteMode());
+        writes.KeepAlias(Name());
         {
           TConfigModeScope scope(session, TConfigModes{WriteMode()});
           session.DeleteAlias(Name());
         }
-        SaveUnlessSession();
+        writes.Commit();
         break;
+      }
       default:
         break;
     }

@@ -95,7 +95,6 @@ private:
   // Adds, modifies and deletes go to the alias's own layer; a virtual
   // alias is written as a persistent one.
   fw::TConfigMode WriteMode() const;
-  void SaveUnlessSession();
   void RenameAlias(const std::string& from, const std::string& to);
 
   std::string typeName_;

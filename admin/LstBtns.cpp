@@ -121,7 +121,9 @@ TRect TListButton::DropRect() {
       width = std::max(width, w);
     }
   }
-  int row = c->TextHeight("A");
+  // Rows as tall as the button's: a list dropped from a row of the inspector
+  // covers whole rows of it, and leaves none half shown beneath it.
+  int row = std::max(c->TextHeight("A"), Height());
   int height = row * rows + 2;
   TPoint topLeft = ClientToScreen({0, 0});
   TPoint bottomRight = ClientToScreen({Width(), Height()});

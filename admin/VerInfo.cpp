@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -136,6 +137,16 @@ void TVerInfoForm::FillGrid() {
     ++row;
   }
   Libraries.clear();
+  // Dates, versions and names vary with the machine: each column grows to
+  // its widest text, drawn two pixels in from each side.
+  TCanvas* canvas = StringGrid1->Canvas();
+  canvas->SetFont(StringGrid1->Font());
+  for (int c = 0; c < StringGrid1->ColCount(); ++c) {
+    int width = StringGrid1->ColWidths(c);
+    for (int r = 0; r < StringGrid1->RowCount(); ++r)
+      width = std::max(width, canvas->TextWidth(StringGrid1->Cells(c, r)) + 4);
+    StringGrid1->SetColWidths(c, width);
+  }
 }
 
 void TVerInfoForm::BtnHelpClick(TObject*) { Application->HelpContext(HelpContext()); }

@@ -324,7 +324,8 @@ CfgStore Config::BuildVirtual() const {
   };
   OdbcInventory inv = ReadOdbcInventory();
   std::unordered_map<std::string, std::string> drivers;  // folded name: as the layer spells it
-  for (const std::string& d : inv.drivers) {
+  for (const OdbcInventory::Driver& driver : inv.drivers) {
+    const std::string& d = driver.description;
     if (!holdable(d) || IsFixedDriver(d) || !drivers.emplace(Fold(d), d).second) continue;
     Section& i = v.Ensure({"DRIVERS", d, "INIT"});
     i.options = init.options;
@@ -487,12 +488,30 @@ std::string Config::Setting(const CfgPath& path, std::string_view option) const 
 Config::Target Config::ResolveDatabase(const std::string& name) {
   if (name.find('/') == std::string::npos) {
     if (std::optional<Alias> a = FindAlias(name)) {
-      if (!SameName(a->type, "STANDARD")) Fail(ORVEX_ERR_NOTSUPPORTED, a->name + ": " + a->type);
+      if (!SameName(a->type, "STANDARD")) Fail(ORVEX_ERR_NOTSUPPORTED, a->name + ": " + WhyNotOpened(a->type));
       if (a->path.empty()) Fail(ORVEX_ERR_DIRNOTFOUND, a->name + ": no PATH");
       return {a->path, a->defaultDriver};
     }
   }
   return {name, Setting(kSystemInit, "DEFAULT DRIVER")};
+}
+
+std::string Config::WhyNotOpened(const std::string& driver) {
+  std::string odbc;
+  ForLayers(Mode(), [&](const CfgStore& l, unsigned) {
+    const Section* init = l.Find({"DRIVERS", driver, "INIT"});
+    if (init) odbc = init->Value("ODBC DRIVER");
+    return init != nullptr;
+  });
+  if (!odbc.empty()) {
+    OdbcInventory inv = ReadOdbcInventory();
+    auto found = std::find_if(inv.drivers.begin(), inv.drivers.end(),
+                              [&](const OdbcInventory::Driver& d) { return SameName(d.description, odbc); });
+    if (found == inv.drivers.end()) return "no ODBC driver \"" + odbc + "\" is installed";
+    if (!LibraryLoads(found->library))
+      return "cannot load the ODBC driver " + (found->library.empty() ? "\"" + odbc + "\"" : found->library);
+  }
+  return "this engine opens no databases through " + driver;
 }
 
 NewTableSettings SettingsForNewTable(const char* driver) {

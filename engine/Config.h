@@ -125,6 +125,10 @@ public:
     std::string directory, defaultDriver;
   };
   Target ResolveDatabase(const std::string& name);
+  // Why an alias of a driver other than STANDARD does not open: the library
+  // of its ODBC driver cannot be loaded (named), its ODBC driver is not
+  // installed, or this engine opens no databases through the driver.
+  std::string WhyNotOpened(const std::string& driver);
 
 private:
   Config();

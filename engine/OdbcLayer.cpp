@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace orvex {
 
@@ -40,6 +43,22 @@ void Walk(ListFn fn, SqlEnv env, unsigned short first, Take&& take) {
   }
 }
 
+// The value of DRIVER among a driver's attributes, NAME=value pairs each
+// ended by a NUL.
+std::string LibraryOf(const std::string& attributes) {
+  constexpr std::string_view kKey = "DRIVER=";
+  for (std::size_t at = 0; at < attributes.size();) {
+    std::size_t end = attributes.find('\0', at);
+    if (end == std::string::npos) end = attributes.size();
+    std::string_view pair(attributes.data() + at, end - at);
+    if (pair.size() > kKey.size() &&
+        std::equal(kKey.begin(), kKey.end(), pair.begin(), [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); }))
+      return std::string(pair.substr(kKey.size()));
+    at = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 OdbcInventory ReadOdbcInventory() {
@@ -54,7 +73,9 @@ OdbcInventory ReadOdbcInventory() {
   auto sources = reinterpret_cast<ListFn>(::dlsym(lib, "SQLDataSources"));
   SqlEnv env = nullptr;
   if (allocEnv && freeEnv && drivers && sources && Ok(allocEnv(&env)) && env) {
-    Walk(drivers, env, kFetchFirst, [&](std::string desc, std::string) { inv.drivers.push_back(std::move(desc)); });
+    Walk(drivers, env, kFetchFirst, [&](std::string desc, std::string attributes) {
+      inv.drivers.push_back({std::move(desc), LibraryOf(attributes)});
+    });
     for (unsigned short first : {kFetchFirstUser, kFetchFirstSystem})
       Walk(sources, env, first, [&](std::string dsn, std::string driver) {
         inv.sources.push_back({std::move(dsn), std::move(driver)});
@@ -63,6 +84,14 @@ OdbcInventory ReadOdbcInventory() {
   }
   ::dlclose(lib);
   return inv;
+}
+
+bool LibraryLoads(const std::string& library) {
+  if (library.empty()) return false;
+  void* lib = ::dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!lib) return false;
+  ::dlclose(lib);
+  return true;
 }
 
 }  // namespace orvex

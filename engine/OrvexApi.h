@@ -475,7 +475,9 @@ typedef struct {
      uint16_t overwrite), (session, file, overwrite))                                              \
   /* 500: open a database: a directory, or an alias of the current mode (a name without '/';     \
    * section 8), the alias winning ("STANDARD" type; type may be NULL or ""). An alias of           \
-   * another driver answers ORVEX_ERR_NOTSUPPORTED. */                                             \
+   * another driver answers ORVEX_ERR_NOTSUPPORTED, its detail saying why: the library of           \
+   * its ODBC driver cannot be loaded (named), its ODBC driver is not installed, or this            \
+   * engine opens no databases through the driver. */                                               \
   X(ORVEX_OPEN_DATABASE, 500, OpenDatabase, (const char* name, const char* type, hOrvexDb* db),    \
     (name, type, db))                                                                              \
   /* 501: close a database; *db becomes 0. Its cursors stay usable until closed. */                \

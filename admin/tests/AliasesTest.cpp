@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "Database.h"
@@ -251,6 +252,112 @@ TEST_F(AliasesTest, ARenameWhoseAddFailsKeepsTheAlias) {
   EXPECT_EQ(AliasNames(cfmPersistent), (Names{"almond", "Party", "Taken"}));
   EXPECT_EQ(AliasPath("Party", cfmPersistent), temp.Path());
   EXPECT_NE(FileText(configFile).find("Party"), std::string::npos);
+}
+
+// Every alias of the persistent layer with its driver and parameters.
+std::string PersistentAliases() {
+  std::string all;
+  for (const std::string& alias : AliasNames(cfmPersistent)) {
+    TStringList params;
+    TConfigModeScope scope(Session(), TConfigModes{cfmPersistent});
+    Session().GetAliasParams(alias, &params);
+    all += alias + ":" + Session().GetAliasDriverName(alias) + ":" + params.CommaText() + "\n";
+  }
+  return all;
+}
+
+// A write whose save fails is taken back: the store holds what the file
+// holds, and the node keeps the edit that was not saved, to apply again or
+// to cancel, or shows what is stored.
+TEST_F(AliasesTest, AWriteWhoseSaveFailsIsTakenBackAndTheEditStaysPending) {
+  const std::string other = temp.File("other");
+  struct {
+    const char* what;
+    std::function<void(TDatabases*)> run;  // ends in the failing save
+    const char* node;                      // the node left to look at
+    TEditState state;
+  } cases[] = {
+      {"a changed option",
+       [&](TDatabases* d) {
+         Alias(d, "Guests")->SetPropertyText("PATH", other);
+         Alias(d, "Guests")->Apply();
+       },
+       "Guests", esModified},
+      {"a rename with a changed option",
+       [&](TDatabases* d) {
+         TDb* guests = Alias(d, "Guests");
+         guests->SetPropertyText("PATH", other);
+         guests->Rename("Party");
+         guests->Apply();
+       },
+       "Party", esModified},
+      {"a rename alone",
+       [&](TDatabases* d) {
+         Alias(d, "Guests")->Rename("Party");
+         Alias(d, "Party")->Apply();
+       },
+       "Party", esModified},
+      {"a new alias",
+       [&](TDatabases* d) {
+         TExploreObject* fresh = d->NewObject("STANDARD");
+         fresh->Rename("Fresh");
+         fresh->SetPropertyText("PATH", other);
+         fresh->EndEdit();
+         fresh->Apply();
+       },
+       "Fresh", esNew},
+      {"a deletion applied",
+       [&](TDatabases* d) {
+         TDb* guests = Alias(d, "Guests");
+         guests->SetPropertyText("PATH", other);
+         guests->Delete();
+         guests->Apply();
+       },
+       "Guests", esDeleted},
+      {"a deletion at once", [&](TDatabases* d) { Alias(d, "Guests")->Delete(); }, "Guests", esBrowse},
+      {"an option of a virtual alias",
+       [&](TDatabases* d) {
+         Alias(d, "Wedding")->SetPropertyText("USER NAME", "guest");
+         Alias(d, "Wedding")->Apply();
+       },
+       "Wedding", esModified},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDatabases* databases = Tree();
+    const std::string stored = PersistentAliases(), file = FileText(configFile);
+    {
+      test::UnwritableFile unwritable(configFile);
+      EXPECT_THROW(c.run(databases), EDBEngineError);
+      EXPECT_EQ(PersistentAliases(), stored);
+    }
+    EXPECT_EQ(FileText(configFile), file);
+    TExploreObject* node = databases->FindAliasNode(c.node);
+    ASSERT_NE(node, nullptr) << "the node is where it was";
+    EXPECT_EQ(node->EditState(), c.state);
+    if (c.state == esBrowse) continue;
+    // Cancelled, the node shows what the store and the file hold.
+    node->Cancel();
+    EXPECT_EQ(PersistentAliases(), stored);
+    if (c.state != esNew) {
+      EXPECT_EQ(Alias(databases, "Guests")->GetPropertyText("PATH"), temp.Path());
+    }
+  }
+
+  // Applied again once the file can be written, the edit is saved.
+  TDatabases* databases = Tree();
+  TDb* guests = Alias(databases, "Guests");
+  {
+    test::UnwritableFile unwritable(configFile);
+    guests->SetPropertyText("PATH", other);
+    EXPECT_THROW(guests->Apply(), EDBEngineError);
+  }
+  EXPECT_EQ(guests->GetPropertyText("PATH"), other) << "the edit is still shown";
+  EXPECT_EQ(guests->GetValidationText(), "") << "shown again, the node is found valid";
+  guests->Apply();
+  EXPECT_EQ(guests->EditState(), esBrowse);
+  EXPECT_EQ(AliasPath("Guests", cfmPersistent), other);
+  EXPECT_NE(FileText(configFile).find(other), std::string::npos);
 }
 
 TEST_F(AliasesTest, AliasesAddedAndDeletedOutsideTheTreeComeAndGo) {

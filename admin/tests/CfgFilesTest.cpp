@@ -207,6 +207,75 @@ TEST_F(CfgFilesTest, SaveAsWritesTheNamedFileAndMakesItActive) {
   EXPECT_FALSE(HasAlias("Stale"));
 }
 
+// A configuration file the engine cannot write holds nobody: an edit whose
+// Apply failed stays pending and Exit asks about it, and saving it fails
+// aloud; Save As and Open tell of the old file and go on; a merge that
+// could not be saved is not made.
+TEST_F(CfgFilesTest, AFileThatCannotBeWrittenKeepsNobodyInIt) {
+  {
+    TConfigModeScope mode(Session(), cfmPersistent);
+    Session().AddStandardAlias("Guests", temp.Path(), "KALMURE");
+  }
+  Session().SaveConfigFile();
+  TExploreObject* guests = root->FindPath("/Databases/Guests");
+  ASSERT_NE(guests, nullptr);
+  TRestoreScope plainErrors(Application->OnException, TExceptionEvent{});  // errors as message boxes
+  const std::string other = temp.File("other.cfg");
+  test::WriteBytes(other, ConfigWithAlias("Garden"));
+  // The engine's message keeps the end of a long path.
+  auto toldOfTheFile = [this](const std::string& file) {
+    return !Told().empty() && Told().back().find(ExtractFileName(file)) != std::string::npos;
+  };
+  {
+    test::UnwritableFile unwritable(active);
+    ShowActive(form);
+    form->SetActiveObject(guests);
+    guests->SetPropertyText("PATH", temp.File("elsewhere"));
+    messages->Answers = {mrOk};
+    EXPECT_THROW(form->PMSaveClick(nullptr), EDBEngineError);
+    ASSERT_EQ(guests->EditState(), esModified);
+    EXPECT_TRUE(form->SBSave->Enabled()) << "to be applied again";
+    messages->Requests.clear();
+
+    messages->Answers = {mrYes};
+    EXPECT_FALSE(form->CloseQuery()) << "Exit with an edit that could not be saved";
+    ASSERT_EQ(Told().size(), 2u);
+    EXPECT_EQ(Told()[0], "Save all edits to " + form->Caption() + "?");
+    EXPECT_TRUE(toldOfTheFile(active)) << Told().back();
+    EXPECT_EQ(guests->EditState(), esModified);
+    messages->Requests.clear();
+    messages->Answers = {mrNo};
+    EXPECT_TRUE(form->CloseQuery()) << "its edits dropped on the user's word";
+    EXPECT_EQ(guests->GetPropertyText("PATH"), temp.Path());
+
+    messages->Requests.clear();
+    messages->Answers = {mrOk};
+    messages->DialogAnswers = {Pick(other)};
+    TRAMergeConfigFile().Execute(*root);
+    EXPECT_EQ(Told().front(), "Merge cannot be undone.  Continue?");
+    EXPECT_EQ(Told().size(), 2u);
+    EXPECT_TRUE(toldOfTheFile(active));
+    EXPECT_FALSE(HasAlias("Garden")) << "not merged";
+
+    const std::string copy = temp.File("copy.cfg");
+    messages->Requests.clear();
+    messages->DialogAnswers = {Pick(copy)};
+    TRASaveAsConfigFile().Execute(*root);
+    EXPECT_EQ(Told().size(), 1u);
+    EXPECT_TRUE(toldOfTheFile(active));
+    EXPECT_EQ(form->Caption(), kPrefix + copy);
+  }
+  // Open from a file that cannot be written.
+  test::UnwritableFile unwritable(CurrentConfigFile());
+  messages->Requests.clear();
+  messages->DialogAnswers = {Pick(other)};
+  TRAOpenConfigFile().Execute(*root);
+  EXPECT_EQ(Told().size(), 1u);
+  EXPECT_TRUE(toldOfTheFile(temp.File("copy.cfg")));
+  EXPECT_EQ(form->Caption(), kPrefix + other);
+  EXPECT_TRUE(HasAlias("Garden"));
+}
+
 TEST_F(CfgFilesTest, OptionsAreOfferedWhileNoAliasIsOpenAndChangeTheViewModes) {
   TRASaveOption options;
   TDatabases* databases = FindDatabasesNode();

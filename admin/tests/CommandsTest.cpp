@@ -387,13 +387,85 @@ TEST_F(CommandsTest, TheActionsMenuShowsTheObjectsActionsByState) {
 }
 
 TEST_F(CommandsTest, ThePopupShowsTheViewSubmenuAndSaveTextWhereTheyApply) {
-  TFakeDatabases::names = {"alpha"};
+  TFakeDatabases::names = {"alpha", "setof"};
   Bind();
-  Select(Databases()->Find("alpha"));
-  form->BasePopupMenuPopup(form->BasePopupMenu);
-  EXPECT_FALSE(form->PMView->Visible());
-  EXPECT_FALSE(form->PMViewBreak->Visible());
-  EXPECT_FALSE(form->PMSaveText->Visible());
+  TFakeNode* alpha = Databases()->Find("alpha");
+  Select(alpha);
+  auto shown = [&] {
+    form->BasePopupMenuPopup(form->BasePopupMenu);
+    std::string out;
+    for (TMenuItem* item : {form->PMView, form->PMViewBreak, form->PMSaveText})
+      if (item->Visible()) out += (out.empty() ? "" : " ") + item->Name();
+    return out;
+  };
+  EXPECT_EQ(shown(), "");
+  // On the Text page: Save Text.
+  alpha->SetAttributes(alpha->DeclaredOperations() | opText);
+  ASSERT_TRUE(form->TabText->TabVisible());
+  form->InfoPages->SetActivePage(form->TabText);
+  EXPECT_EQ(shown(), "PMSaveText");
+  // With the summary list focused: the View submenu and its separator.
+  Select(Databases()->Find("setof"));
+  ASSERT_TRUE(form->TabSummary->TabVisible());
+  form->InfoPages->SetActivePage(form->TabSummary);
+  form->SummaryView->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return FindControl(GetFocus()) == form->SummaryView; }));
+  EXPECT_EQ(shown(), "PMView PMViewBreak");
+}
+
+// The View menu's Refresh follows the object's refresh, Previous the object
+// shown before, Refresh All the root's refresh; "&Text" wants a text command
+// and an object with a text; F2 renames only what may be renamed, and is
+// quiet where nothing may.
+TEST_F(CommandsTest, ViewTextAndF2FollowTheirObjects) {
+  TFakeDatabases::names = {"alpha", "beta"};
+  Bind();
+  TFakeNode* alpha = Databases()->Find("alpha");
+  form->MRefreshAll->SetVisible(true);
+  auto view = [&] {
+    form->MViewClick(form->MView);
+    std::string out;
+    for (TMenuItem* item : {form->MRefresh, form->MPrevious, form->MRefreshAll})
+      if (item->Enabled()) out += (out.empty() ? "" : " ") + item->Name();
+    return out;
+  };
+  Select(Databases());
+  EXPECT_EQ(view(), "MRefresh MRefreshAll") << "nothing shown before";
+  Select(alpha);
+  EXPECT_EQ(view(), "MRefresh MPrevious MRefreshAll");
+  alpha->SetAttributes(kFakeOperations & ~opRefresh);
+  EXPECT_EQ(view(), "MPrevious MRefreshAll");
+  alpha->SetAttributes(kFakeOperations);
+  alpha->Rename("alpha2");
+  EXPECT_EQ(view(), "MPrevious") << "no refresh while edits wait";
+  alpha->Cancel();
+
+  auto text = [&] {
+    form->MEditClick(form->MEdit);
+    return form->MText->Enabled();
+  };
+  EXPECT_FALSE(text()) << "no text command";
+  form->SetTextCommand([](TExploreObject*) {});
+  EXPECT_FALSE(text()) << "no text";
+  alpha->SetAttributes(kFakeOperations | opText);
+  EXPECT_TRUE(text());
+  form->SetTextCommand(nullptr);
+  EXPECT_FALSE(text());
+
+  QWidget* tree = WidgetOf(Tree());
+  Tree()->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return FindControl(GetFocus()) == Tree(); }));
+  alpha->SetAttributes(kFakeOperations & ~opRename);
+  EXPECT_FALSE(form->PMRenameKey->Enabled());
+  Key(tree, Qt::Key_F2);
+  Pump();
+  EXPECT_TRUE(messages->Beeps.empty()) << "F2 where nothing may be renamed";
+  EXPECT_FALSE(Tree()->IsEditing());
+  alpha->SetAttributes(kFakeOperations);
+  EXPECT_TRUE(form->PMRenameKey->Enabled());
+  Key(tree, Qt::Key_F2);
+  TypeName("gamma");
+  EXPECT_EQ(alpha->Name(), "gamma");
 }
 
 TEST_F(CommandsTest, TheEditMenuFollowsTheFocusedControl) {
@@ -404,10 +476,17 @@ TEST_F(CommandsTest, TheEditMenuFollowsTheFocusedControl) {
   auto* memo = new TMemo(form);
   memo->SetParent(form->InfoPanel);
   memo->SetText("SELECT * FROM Guests");
-  auto enabled = [&] {
-    form->MEditClick(form->MEdit);
+  // The data pages' pop-up menus carry the Edit menu first, enabled alike.
+  using TItems = std::vector<TMenuItem*>;
+  const TItems menus[] = {
+      {form->MUndo, form->MCut, form->MCopy, form->MPaste, form->MEditDelete, form->MSelectAll},
+      {form->QPUndo, form->QPCut, form->QPCopy, form->QPPaste, form->QPEditDelete, form->QPSelectAll},
+      {form->TPUndo, form->TPCut, form->TPCopy, form->TPPaste, form->TPEditDelete, form->TPSelectAll}};
+  for (TPopupMenu* popup : {form->QueryPopupMenu, form->TablePopupMenu})
+    EXPECT_EQ(popup->Items()->Items(0)->Caption(), "&Edit");
+  auto enabled = [&](const TItems& items) {
     std::string out;
-    for (TMenuItem* item : {form->MUndo, form->MCut, form->MCopy, form->MPaste, form->MEditDelete, form->MSelectAll})
+    for (TMenuItem* item : items)
       if (item->Enabled()) out += (out.empty() ? "" : " ") + item->Caption();
     return out;
   };
@@ -431,7 +510,9 @@ TEST_F(CommandsTest, TheEditMenuFollowsTheFocusedControl) {
       memo->SetSelStart(0);
       memo->SetSelLength(c.selection ? 6 : 0);
     }
-    EXPECT_EQ(enabled(), c.expected);
+    form->MEditClick(form->MEdit);
+    form->DataPopupMenuPopup(form->QueryPopupMenu);
+    for (const TItems& items : menus) EXPECT_EQ(enabled(items), c.expected);
   }
 }
 

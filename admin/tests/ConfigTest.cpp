@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "Database.h"
@@ -305,6 +307,104 @@ TEST_F(ConfigTest, ApplyingADriverWritesEachOptionToItsSection) {
   oracle->Cancel();
   EXPECT_EQ(oracle->GetPropertyText("SERVER NAME"), "Zürich-1");
   EXPECT_EQ(oracle->EditState(), esBrowse);
+}
+
+// The persistent layer as a file would hold it, section by section (a
+// section put back may come in another place).
+std::map<std::string, std::string> StoreSections(const std::string& file) {
+  {
+    TConfigModeScope mode(Session(), cfmPersistent);
+    Check(Engine().SaveConfigFile(0, file.c_str(), -1));
+  }
+  std::map<std::string, std::string> sections;
+  std::istringstream text(FileText(file));
+  std::string line, section;
+  while (std::getline(text, line))
+    if (!line.empty() && line[0] == '[')
+      section = line;
+    else if (!section.empty() && !line.empty() && line != ORVEX_CFG_FILE_TRAILER)
+      sections[section] += line + "\n";
+  return sections;
+}
+
+// A write whose save fails is taken back, and the node keeps its edit to
+// apply again or cancel: the store holds what the file holds.
+TEST_F(ConfigTest, AWriteWhoseSaveFailsIsTakenBack) {
+  AddDriver("Guests ODBC", {"DLL32=OVODBC32.DLL", "ODBC DRIVER=SQLite3 Test"});
+  {
+    TConfigModeScope mode(Session(), cfmPersistent);
+    Session().AddAlias("GuestList", "Guests ODBC", Lines({"ODBC DSN=Wedding"}).get());
+  }
+  Session().SaveConfigFile();
+  const std::string dump = temp.File("dump.cfg");
+  struct {
+    const char* what;
+    std::function<void()> run;  // ends in the failing save
+    const char* node;           // the node left to look at, none when it went
+    TEditState state;
+  } cases[] = {
+      {"a system node",
+       [&] {
+         Node("/Configuration/System/Formats/Date")->SetPropertyText("SEPARATOR", "-");
+         Node("/Configuration/System/Formats/Date")->Apply();
+       },
+       "/Configuration/System/Formats/Date", esModified},
+      {"a native driver",
+       [&] {
+         TExploreObject* kalmure = Node("/Configuration/Drivers/Native/KALMURE");
+         kalmure->SetPropertyText("LANGDRIVER", "ANSIWEST");
+         kalmure->SetPropertyText("BLOCK SIZE", "16384");
+         kalmure->Apply();
+       },
+       "/Configuration/Drivers/Native/KALMURE", esModified},
+      {"a driver from unixODBC",
+       [&] {
+         Node("/Configuration/Drivers/ODBC/\"SQLite3 Test\"")->SetPropertyText("BATCH COUNT", "7");
+         Node("/Configuration/Drivers/ODBC/\"SQLite3 Test\"")->Apply();
+       },
+       "/Configuration/Drivers/ODBC/\"SQLite3 Test\"", esModified},
+      {"a deletion applied",
+       [&] {
+         TExploreObject* guests = Node("/Configuration/Drivers/ODBC/\"Guests ODBC\"");
+         guests->SetPropertyText("BATCH COUNT", "7");
+         guests->Delete();
+         guests->Apply();
+       },
+       "/Configuration/Drivers/ODBC/\"Guests ODBC\"", esDeleted},
+      {"a deletion at once, with its aliases",
+       [&] {
+         messages->Answers = {mrOk, mrYes};
+         Node("/Configuration/Drivers/ODBC/\"Guests ODBC\"")->Delete();
+       },
+       "/Configuration/Drivers/ODBC/\"Guests ODBC\"", esBrowse},
+      {"a new driver",
+       [&] {
+         TExploreObject* made = nullptr;
+         static_cast<TODBCDrivers*>(Node("/Configuration/Drivers/ODBC"))
+             ->CreateDriver(made, {"Party ODBC", "SQLite3 Test", {}});
+       },
+       nullptr, esBrowse},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Databases()->Children().Load();
+    const auto stored = StoreSections(dump);
+    const Names odbcNodes = ChildNames("/Configuration/Drivers/ODBC");
+    {
+      fw::test::UnwritableFile unwritable(configFile);
+      EXPECT_THROW(c.run(), EDBEngineError);
+      EXPECT_EQ(StoreSections(dump), stored);
+    }
+    EXPECT_EQ(ChildNames("/Configuration/Drivers/ODBC"), odbcNodes);
+    EXPECT_NE(Databases()->FindAliasNode("GuestList"), nullptr);
+    if (!c.node) continue;
+    TExploreObject* node = Node(c.node);
+    EXPECT_EQ(node->EditState(), c.state);
+    if (c.state == esBrowse) continue;
+    node->Cancel();
+    EXPECT_EQ(StoreSections(dump), stored);
+    EXPECT_EQ(node->EditState(), esBrowse);
+  }
 }
 
 // An alias that opens without its data source: the engine opens no ODBC alias.

@@ -296,6 +296,9 @@ TEST_F(InspectorTest, ValueListsAndEditors) {
   EXPECT_EQ(button->Items()->CommaText(), "\"READ ONLY\",READ/WRITE,SHARED");
   EXPECT_EQ(button->ItemIndex(), 0);
   EXPECT_EQ(button->MinListWidth(), box->ClientWidth() - box->Middle());
+  // Its rows are the inspector's: it covers whole rows, none is half shown below it.
+  EXPECT_EQ(button->List()->ItemHeight(), box->ItemHeight());
+  EXPECT_EQ(button->List()->Height(), 3 * box->ItemHeight() + 2);
   Key(WidgetOf(button), Qt::Key_Down);
   Key(WidgetOf(button), Qt::Key_Return);
   EXPECT_FALSE(button->ListVisible());

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ protected:
     return QPoint(p.X, p.Y);
   }
   int TextWidth(const std::string& s) const { return button->List()->Canvas()->TextWidth(s); }
-  int RowHeight() const { return button->List()->Canvas()->TextHeight("A"); }
+  // A row is as tall as the text, or the button when that is taller.
+  int RowHeight() const { return std::max(button->List()->Canvas()->TextHeight("A"), button->Height()); }
 
   std::unique_ptr<TForm> form;
   TEdit* edit;

@@ -131,6 +131,13 @@ TEST_F(ToolsTest, VersionGridShowsRecordsDatesAndSizes) {
   const Names missing = {grid->Cells(0, 4), grid->Cells(1, 4), grid->Cells(2, 4), grid->Cells(3, 4), grid->Cells(4, 4)};
   EXPECT_EQ(missing, (Names{"gone.so", "N/A", "", "", ""}));
   EXPECT_TRUE(form->Libraries.empty());
+  // Every text fits its column, drawn two pixels in from each side.
+  TCanvas* canvas = grid->Canvas();
+  canvas->SetFont(grid->Font());
+  for (int col = 0; col < grid->ColCount(); ++col)
+    for (int row = 0; row < grid->RowCount(); ++row)
+      EXPECT_LE(canvas->TextWidth(grid->Cells(col, row)) + 4, grid->ColWidths(col)) << grid->Cells(col, row);
+  EXPECT_GE(grid->ColWidths(4), 87) << "no narrower than designed";
 }
 
 TEST(FileVersionText, RecordsOfZerosAndFilesWithoutOneShowNA) {

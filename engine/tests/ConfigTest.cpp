@@ -370,6 +370,35 @@ TEST_F(ConfigTest, DefaultDriverAndAliasesDecideWhereTablesGo) {
   EXPECT_TRUE(std::filesystem::exists(Path("U.dbf")));
 }
 
+// An alias that does not open says why: its ODBC driver's library cannot be
+// loaded (named), its ODBC driver is not installed, or this engine opens no
+// databases through its driver.
+TEST_F(ConfigTest, AnAliasThatDoesNotOpenSaysWhy) {
+  const std::string missing = "liborvex-test-gone.so";
+  odbc.Driver("SQLite3 Test").Driver("Gone Driver", missing).Write();
+  ASSERT_OK(E().CfgAddDriver("Orphan ODBC", Params({"DLL32=OVODBC32.DLL", "ODBC DRIVER=Nowhere"}).c_str()));
+  struct {
+    const char* alias;
+    const char* driver;
+    std::string why;
+  } cases[] = {
+      {"Working", "SQLite3 Test", "Working: this engine opens no databases through SQLite3 Test"},
+      {"Broken", "Gone Driver", "Broken: cannot load the ODBC driver " + missing},
+      {"Orphan", "Orphan ODBC", "Orphan: no ODBC driver \"Nowhere\" is installed"},
+      {"Server", "ORACLE", "Server: this engine opens no databases through ORACLE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alias);
+    ASSERT_OK(E().CfgAddAlias(c.alias, c.driver, Params({}).c_str()));
+    hOrvexDb db = 0;
+    OrvexResult r = E().OpenDatabase(c.alias, nullptr, &db);
+    EXPECT_EQ(r, ORVEX_ERR_NOTSUPPORTED);
+    char text[ORVEX_ERROR_TEXT_SIZE] = {};
+    E().GetErrorText(r, text);
+    EXPECT_EQ(std::string(text), "Operation not supported: " + c.why);
+  }
+}
+
 // ---------------------------------------------------------------- files
 
 TEST_F(ConfigTest, ValuesComeBackFromTheFileAsTheyWere) {

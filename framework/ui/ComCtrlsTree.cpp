@@ -363,6 +363,8 @@ void TTreeNode::SetHasChildren(bool v) {
   if (v == hasChildren_) return;
   hasChildren_ = v;
   Changed();
+  // The button lies beside the row, where a changed row is not painted again.
+  if (owner_->view_) owner_->view_->Invalidate();
 }
 
 bool TTreeNode::IsVisible() const {

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QPainter>
 #include <QWidget>
@@ -469,6 +470,12 @@ void TControl::SendCancelMode(TControl* Sender) {
     form->ActiveControl()->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Sender));
 }
 
+void TControl::CaptureOnPress() {
+  // A press whose own handling dropped a pop-up down (a combo box's list) has
+  // handed the mouse to it: its release goes there, not here.
+  if (controlStyle_.Contains(csCaptureMouse) && !QApplication::activePopupWidget()) SetMouseCapture(true);
+}
+
 void TControl::DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift) {
   if (controlStyle_.Contains(csNoStdEvents)) return;
   MouseDown(Button, KeysToShiftState(Message.Keys()) + Shift, Message.XPos(), Message.YPos());
@@ -490,7 +497,7 @@ void TControl::WMLButtonDown(TMessage& Message) {
   auto alive = alive_;
   DefaultHandler(Message);
   if (!*alive) return;
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+  CaptureOnPress();
   if (controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
   DoMouseDown(Message, mbLeft, {});
 }
@@ -500,7 +507,7 @@ void TControl::WMLButtonDblClk(TMessage& Message) {
   auto alive = alive_;
   DefaultHandler(Message);
   if (!*alive) return;
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+  CaptureOnPress();
   if (controlStyle_.Contains(csClickEvents)) DblClick();
   if (!*alive) return;
   DoMouseDown(Message, mbLeft, {ssDouble});
@@ -524,7 +531,7 @@ void TControl::WMRButtonDown(TMessage& Message) {
   auto alive = alive_;
   DefaultHandler(Message);
   if (!*alive) return;
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+  CaptureOnPress();
   DoMouseDown(Message, mbRight, {});
 }
 
@@ -533,7 +540,7 @@ void TControl::WMRButtonDblClk(TMessage& Message) {
   auto alive = alive_;
   DefaultHandler(Message);
   if (!*alive) return;
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+  CaptureOnPress();
   DoMouseDown(Message, mbRight, {ssDouble});
 }
 
@@ -554,7 +561,7 @@ void TControl::WMMButtonDown(TMessage& Message) {
   auto alive = alive_;
   DefaultHandler(Message);
   if (!*alive) return;
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+  CaptureOnPress();
   DoMouseDown(Message, mbMiddle, Message.Msg == WM_MBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState{});
 }
 

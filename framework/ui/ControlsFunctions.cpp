@@ -69,6 +69,38 @@ TControl*& CaptureControlRef() {
   return capture;
 }
 
+namespace {
+
+// A pop-up of the window system (a combo box's list, a menu) takes the mouse
+// while it is shown, as a window that takes the capture takes it from the one
+// that held it: the holder is told with WM_CANCELMODE and lets go. Else the
+// release that ends its press goes to the pop-up, and every later press of
+// the program would go on to the holder.
+class TPopupCaptureFilter : public QObject {
+public:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show)
+      if (auto* w = qobject_cast<QWidget*>(o); w && w->windowType() == Qt::Popup)
+        if (TControl* holder = CaptureControlRef()) {
+          Guarded(holder, [&] { holder->Perform(WM_CANCELMODE, 0, 0); });
+          if (CaptureControlRef() == holder) CaptureControlRef() = nullptr;
+        }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+void WatchPopupsTakingTheMouse() {
+  static TPopupCaptureFilter* filter = nullptr;
+  if (filter) return;
+  filter = new TPopupCaptureFilter;
+  QCoreApplication* app = EnsureQtApplication();
+  filter->setParent(app);
+  app->installEventFilter(filter);
+  QObject::connect(app, &QObject::destroyed, [] { filter = nullptr; });
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- window functions
 
 TWinControl* FindControl(HWND Handle) {
@@ -108,6 +140,7 @@ void SetCaptureControl(TControl* Control) {
   TControl* old = CaptureControlRef();
   if (old == Control) return;
   CaptureControlRef() = Control;
+  if (Control) WatchPopupsTakingTheMouse();
 }
 
 bool GetScrollRange(HWND Wnd, int Bar, int* Min, int* Max) {

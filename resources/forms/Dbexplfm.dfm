@@ -867,6 +867,48 @@ object DbExplorerForm: TDbExplorerForm
   end
   object TablePopupMenu: TPopupMenu
     OnPopup = DataPopupMenuPopup
+    object TPEdit: TMenuItem
+      Caption = '&Edit'
+      object TPUndo: TMenuItem
+        Caption = '&Undo'
+        HelpContext = 2390
+        OnClick = MUndoClick
+      end
+      object TPN1: TMenuItem
+        Caption = '-'
+      end
+      object TPCut: TMenuItem
+        Caption = 'Cu&t'
+        HelpContext = 2400
+        OnClick = MCutClick
+      end
+      object TPCopy: TMenuItem
+        Caption = '&Copy'
+        HelpContext = 2410
+        OnClick = MCopyClick
+      end
+      object TPPaste: TMenuItem
+        Caption = '&Paste'
+        HelpContext = 2420
+        OnClick = MPasteClick
+      end
+      object TPEditDelete: TMenuItem
+        Caption = '&Delete'
+        HelpContext = 2430
+        OnClick = MEditDeleteClick
+      end
+      object TPN2: TMenuItem
+        Caption = '-'
+      end
+      object TPSelectAll: TMenuItem
+        Caption = 'Se&lect All'
+        HelpContext = 2440
+        OnClick = MSelectAllClick
+      end
+    end
+    object TPBreak0: TMenuItem
+      Caption = '-'
+    end
     object TPBeginTrans: TMenuItem
       Caption = '&Begin Transaction'
       OnClick = SBTransactionClick
@@ -895,6 +937,48 @@ object DbExplorerForm: TDbExplorerForm
   end
   object QueryPopupMenu: TPopupMenu
     OnPopup = DataPopupMenuPopup
+    object QPEdit: TMenuItem
+      Caption = '&Edit'
+      object QPUndo: TMenuItem
+        Caption = '&Undo'
+        HelpContext = 2390
+        OnClick = MUndoClick
+      end
+      object QPN1: TMenuItem
+        Caption = '-'
+      end
+      object QPCut: TMenuItem
+        Caption = 'Cu&t'
+        HelpContext = 2400
+        OnClick = MCutClick
+      end
+      object QPCopy: TMenuItem
+        Caption = '&Copy'
+        HelpContext = 2410
+        OnClick = MCopyClick
+      end
+      object QPPaste: TMenuItem
+        Caption = '&Paste'
+        HelpContext = 2420
+        OnClick = MPasteClick
+      end
+      object QPEditDelete: TMenuItem
+        Caption = '&Delete'
+        HelpContext = 2430
+        OnClick = MEditDeleteClick
+      end
+      object QPN2: TMenuItem
+        Caption = '-'
+      end
+      object QPSelectAll: TMenuItem
+        Caption = 'Se&lect All'
+        HelpContext = 2440
+        OnClick = MSelectAllClick
+      end
+    end
+    object QPBreak0: TMenuItem
+      Caption = '-'
+    end
     object QPExecute: TMenuItem
       Caption = 'E&xecute'
       ShortCut = 16453

@@ -43,8 +43,9 @@ public:
     ::setenv("FW_ODBC_LIBRARY", "/nonexistent/libodbc.so.2", 1);
   }
 
-  OdbcConfig& Driver(const std::string& name) {
-    drivers_.push_back(name);
+  // A driver of the SQLite ODBC library, or of the library named.
+  OdbcConfig& Driver(const std::string& name, const std::string& library = FW_SQLITE_ODBC_DRIVER) {
+    drivers_.emplace_back(name, library);
     return *this;
   }
   OdbcConfig& UserSource(const std::string& name, const std::string& driver) {
@@ -58,8 +59,7 @@ public:
   // Writes the three files; call once the drivers and sources are given.
   void Write() const {
     std::ofstream inst(dir_ + "/odbcinst.ini");
-    for (const std::string& d : drivers_)
-      inst << "[" << d << "]\nDescription=" << d << "\nDriver=" FW_SQLITE_ODBC_DRIVER "\n\n";
+    for (const auto& [d, library] : drivers_) inst << "[" << d << "]\nDescription=" << d << "\nDriver=" << library << "\n\n";
     WriteSources(dir_ + "/odbc.ini", system_);
     WriteSources(dir_ + "/user-odbc.ini", user_);
   }
@@ -73,8 +73,7 @@ private:
 
   std::string dir_;
   ScopedEnv env_;
-  std::vector<std::string> drivers_;
-  std::vector<std::pair<std::string, std::string>> user_, system_;
+  std::vector<std::pair<std::string, std::string>> drivers_, user_, system_;
 };
 
 }  // namespace fw::test

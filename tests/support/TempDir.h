@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace fw::test {
 
@@ -55,5 +56,27 @@ inline std::string ReadBytes(const std::string& file) {
 inline void WriteBytes(const std::string& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
+
+// A file nobody can write over while the object lives, root neither: a
+// folder that is not empty stands in its place. The file comes back as it
+// was.
+class UnwritableFile {
+public:
+  explicit UnwritableFile(std::string file) : file_(std::move(file)), bytes_(ReadBytes(file_)) {
+    std::filesystem::remove(file_);
+    std::filesystem::create_directory(file_);
+    WriteBytes(file_ + "/keep", "x");
+  }
+  ~UnwritableFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(file_, ec);
+    WriteBytes(file_, bytes_);
+  }
+  UnwritableFile(const UnwritableFile&) = delete;
+  UnwritableFile& operator=(const UnwritableFile&) = delete;
+
+private:
+  std::string file_, bytes_;
+};
 
 }  // namespace fw::test

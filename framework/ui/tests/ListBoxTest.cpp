@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QImage>
@@ -463,6 +464,90 @@ TEST_F(ComboBoxTest, ADropDownTakesTypedText) {
   combo->SetItemIndex(0);
   combo->SetText("free text");
   EXPECT_EQ(combo->Text(), "free text");
+}
+
+// The press that drops the list down is let go over the list, which the
+// window system gives the mouse: the combo box must not keep the capture, or
+// every later click of the form drops the list down again.
+TEST_F(ComboBoxTest, AfterAPickWithTheMouseTheNextClickLandsWhereItIsMade) {
+  for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+    SCOPED_TRACE(style == csDropDownList ? "drop-down list" : "drop-down");
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(30, 30, 300, 200);
+    combo = new TComboBox(form.get());
+    combo->SetParent(form.get());
+    combo->SetBounds(10, 10, 150, 21);
+    combo->SetStyle(style);
+    for (const char* s : {"Alpha", "Beta", "Gamma"}) combo->Items()->Add(s);
+    combo->SetItemIndex(0);
+    auto* edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 60, 150, 21);
+    auto* button = new TButton(form.get());
+    button->SetParent(form.get());
+    button->SetBounds(10, 100, 75, 25);
+    int clicks = 0, editPresses = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    edit->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++editPresses; };
+    ShowActive(form.get());
+
+    auto* w = static_cast<QComboBox*>(WidgetOf(combo));
+    QPoint arrow = w->mapToGlobal(QPoint(w->width() - 6, w->height() / 2));
+    SendMouse(w, QEvent::MouseButtonPress, arrow, Qt::LeftButton);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the press did not drop the list down";
+    SendMouse(popup, QEvent::MouseButtonRelease, arrow, Qt::NoButton);
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    QWidget* rows = w->view()->viewport();
+    QPoint beta = rows->mapToGlobal(w->view()->visualRect(w->model()->index(1, 0)).center());
+    SendMouse(rows, QEvent::MouseMove, beta, Qt::NoButton);
+    SendMouse(rows, QEvent::MouseButtonPress, beta, Qt::LeftButton);
+    SendMouse(rows, QEvent::MouseButtonRelease, beta, Qt::NoButton);
+    ASSERT_TRUE(PumpUntil([] { return !QApplication::activePopupWidget(); }));
+    EXPECT_EQ(combo->ItemIndex(), 1);
+
+    QWidget* ew = WidgetOf(edit);
+    SendMouse(ew, QEvent::MouseButtonPress, ew->mapToGlobal(QPoint(20, 8)), Qt::LeftButton);
+    SendMouse(ew, QEvent::MouseButtonRelease, ew->mapToGlobal(QPoint(20, 8)), Qt::NoButton);
+    Pump();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the click on the edit dropped the list down";
+    EXPECT_EQ(editPresses, 1);
+    QWidget* bw = WidgetOf(button);
+    SendMouse(bw, QEvent::MouseButtonPress, bw->mapToGlobal(QPoint(30, 12)), Qt::LeftButton);
+    SendMouse(bw, QEvent::MouseButtonRelease, bw->mapToGlobal(QPoint(30, 12)), Qt::NoButton);
+    Pump();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(clicks, 1);
+    if (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
+}
+
+// A list dropped down by the handler of a press on another control takes the
+// mouse from that control too.
+TEST_F(ComboBoxTest, AListDroppedByAPressHandlerTakesTheMouseFromThePressedControl) {
+  for (const char* s : {"Alpha", "Beta"}) combo->Items()->Add(s);
+  auto* panel = new TPanel(form.get());
+  panel->SetParent(form.get());
+  panel->SetBounds(10, 60, 100, 40);
+  panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { combo->SetDroppedDown(true); };
+  auto* edit = new TEdit(form.get());
+  edit->SetParent(form.get());
+  edit->SetBounds(10, 120, 150, 21);
+  int editPresses = 0;
+  edit->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++editPresses; };
+  ShowActive(form.get());
+
+  QWidget* pw = WidgetOf(panel);
+  SendMouse(pw, QEvent::MouseButtonPress, pw->mapToGlobal(QPoint(20, 20)), Qt::LeftButton);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+  SendMouse(popup, QEvent::MouseButtonRelease, pw->mapToGlobal(QPoint(20, 20)), Qt::NoButton);
+  combo->SetDroppedDown(false);
+  QWidget* ew = WidgetOf(edit);
+  SendMouse(ew, QEvent::MouseButtonPress, ew->mapToGlobal(QPoint(20, 8)), Qt::LeftButton);
+  SendMouse(ew, QEvent::MouseButtonRelease, ew->mapToGlobal(QPoint(20, 8)), Qt::NoButton);
+  EXPECT_EQ(editPresses, 1);
 }
 
 }  // namespace

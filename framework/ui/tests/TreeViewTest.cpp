@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
@@ -311,6 +312,38 @@ TEST_F(TreeViewTest, APressOnTheButtonOpensAndClosesAlsoWithAutomaticDragging) {
   Mouse(QEvent::MouseButtonRelease, LabelOf(B), Qt::NoButton);
   EXPECT_EQ(tree->Selected(), B);
   EXPECT_FALSE(B->Expanded());
+}
+
+// The button is drawn beside the row: when a node gains or loses it, that
+// place is painted again, not only the row's label.
+TEST_F(TreeViewTest, AButtonThatComesOrGoesIsPainted) {
+  Build();
+  ShowActive(form.get());
+  QWidget* vp = static_cast<QTreeView*>(WidgetOf(tree))->viewport();
+  int y = (C->DisplayRect(false).Top + C->DisplayRect(false).Bottom) / 2;
+  int bx = 0;
+  B->SetHasChildren(true);
+  while (bx < 40 && !tree->GetHitTestInfoAt(bx, (B->DisplayRect(false).Top + B->DisplayRect(false).Bottom) / 2)
+                        .Contains(htOnButton))
+    ++bx;
+  ASSERT_LT(bx, 40) << "no button found";
+  class TPaints : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+    QRegion painted;
+  } paints;
+  vp->installEventFilter(&paints);
+  for (bool has : {true, false}) {
+    Pump();
+    paints.painted = QRegion();
+    C->SetHasChildren(has);
+    Pump();
+    EXPECT_TRUE(paints.painted.contains(QPoint(bx, y))) << (has ? "gained" : "lost");
+  }
+  vp->removeEventFilter(&paints);
 }
 
 TEST_F(TreeViewTest, EditingInPlace) {
