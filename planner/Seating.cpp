@@ -112,9 +112,10 @@ TForm1::~TForm1() = default;
 
 namespace {
 
-// Field reads that fail (no such field, a value that does not convert) give nullopt.
+// Field reads that fail (no such field, a value that does not convert) give
+// nullopt, and so does an empty field: the reader takes its fallback for both.
 std::optional<std::string> ReadText(const TField* f) {
-  if (!f) return std::nullopt;
+  if (!f || f->IsNull()) return std::nullopt;
   try {
     return f->AsString();
   } catch (const std::exception&) {
@@ -123,7 +124,7 @@ std::optional<std::string> ReadText(const TField* f) {
 }
 
 std::optional<int> ReadInt(const TField* f) {
-  if (!f) return std::nullopt;
+  if (!f || f->IsNull()) return std::nullopt;
   try {
     return f->AsInteger();
   } catch (const std::exception&) {
@@ -132,7 +133,7 @@ std::optional<int> ReadInt(const TField* f) {
 }
 
 std::optional<bool> ReadBool(const TField* f) {
-  if (!f) return std::nullopt;
+  if (!f || f->IsNull()) return std::nullopt;
   try {
     return f->AsBoolean();
   } catch (const std::exception&) {
@@ -265,22 +266,22 @@ void TForm1::CreateButtonClick(TObject*) {
   if (!notice.empty()) ShowMessage(notice);
   ProgressBar1->SetPosition(0);
   ProgressBar1->SetMax(200);
-  if (!OpenFiles()) {
+  // However the build ends, a failure included, the bar is empty again and
+  // the count true.
+  TScopeExit done([this] {
     ProgressBar1->SetPosition(0);
-    return;
-  }
+    ShowSeatedCount();
+  });
+  if (!OpenFiles()) return;
   if (SeatTable->RecordCount() < 2) {
     ShowMessage("Nothing To Create");
-    ProgressBar1->SetPosition(0);
     return;
   }
   TTreeNodes* items = TreeView1->Items();
   if (items->Count() > 0 &&
       Application->MessageBox("Are You Sure You Want To Start Over?", " WARNING !  Tables Exist !", MB_OKCANCEL) !=
-          IDOK) {
-    ProgressBar1->SetPosition(0);
+          IDOK)
     return;
-  }
 
   auto listed = [](int number) {
     return std::find(TableNumbers.begin(), TableNumbers.begin() + TableCounter, number) !=
@@ -341,7 +342,6 @@ void TForm1::CreateButtonClick(TObject*) {
   FindFirstBitBtn->SetEnabled(true);
   FindNextBitBtn->SetEnabled(true);
   TreeChanged = true;
-  ProgressBar1->SetPosition(0);
 }
 
 void TForm1::AddTheChildren(TTreeNode* TableNode) { AddPeople(TableNode, TGuestFields(SeatTable, Table22)); }
@@ -373,13 +373,17 @@ std::string TForm1::GetMenuItemText(int n) { return ReadText(MenuField(Table22, 
 // ---------------------------------------------------------------- editing and finding
 
 void TForm1::TreeView1Click(TObject*) {
+  ShowSeatedCount();
+  NewTableButton->SetEnabled(true);
+  NewGuestButton->SetEnabled(true);
+}
+
+void TForm1::ShowSeatedCount() {
   TTreeNode* node = TreeView1->Selected();
   if (node && IsTable(node))
     CountLabel->SetCaption(IntToStr(node->Count()) + " Seated");
   else
     CountLabel->SetCaption("");
-  NewTableButton->SetEnabled(true);
-  NewGuestButton->SetEnabled(true);
 }
 
 void TForm1::TreeView1MouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
@@ -428,6 +432,7 @@ void TForm1::TreeView1DragDrop(TObject*, TObject*, int X, int Y) {
       MessageBeep(0);
       break;
   }
+  ShowSeatedCount();
 }
 
 void TForm1::NewTableButtonClick(TObject*) {
@@ -454,6 +459,7 @@ void TForm1::DeleteItemButtonClick(TObject*) {
     return;
   if (IsTable(node)) --TableCounter;
   node->Delete();
+  ShowSeatedCount();
 }
 
 void TForm1::KidBitBtnClick(TObject* Sender) {

@@ -104,6 +104,8 @@ public:
 
   // ---- editing and finding
   void TreeView1Click(fw::TObject* Sender);
+  // CountLabel: the number of people at the selected table, or nothing.
+  void ShowSeatedCount();
   void TreeView1MouseDown(fw::TObject* Sender, fw::TMouseButton Button, fw::TShiftState Shift, int X, int Y);
   void TreeView1DragOver(fw::TObject* Sender, fw::TObject* Source, int X, int Y, fw::TDragState State,
                          bool& Accept);

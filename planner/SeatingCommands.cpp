@@ -94,6 +94,7 @@ void TForm1::LoadButtonClick(TObject*) {
   FindFirstBitBtn->SetEnabled(true);
   FindNextBitBtn->SetEnabled(true);
   TreeChanged = false;
+  ShowSeatedCount();
 }
 
 // ---------------------------------------------------------------- printing
@@ -116,6 +117,8 @@ void TForm1::NewGuestButtonClick(TObject*) {
   }
   TTreeNode* table = selected->Level() == 0 ? selected : selected->Parent();
   TTreeHold hold(*this);
+  // Tables that cannot be opened leave no bar part filled.
+  TScopeExit idle([this] { ProgressBar1->SetPosition(0); });
   if (!OpenFiles()) return;
   ProgressBar1->SetPosition(0);
   const int before = SeatTable->RecordCount();

@@ -4,10 +4,13 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 
 #include "QtGraphics.h"
+#include "Scope.h"
 
 namespace fw {
 
@@ -22,6 +25,22 @@ public:
 private:
   TPrinter& printer_;
 };
+
+// The print system's answer to the document handed to it last, "" when it
+// took it. Qt hands a document to the system as its painter ends and keeps
+// the answer to itself; the system keeps it for the thread that asked.
+std::string PrintSystemRefusal() {
+  void* cups = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!cups) return {};  // printing does not go through it
+  TScopeExit close([cups] { dlclose(cups); });
+  auto lastError = reinterpret_cast<int (*)()>(dlsym(cups, "cupsLastError"));
+  auto lastErrorString = reinterpret_cast<const char* (*)()>(dlsym(cups, "cupsLastErrorString"));
+  if (!lastError || !lastErrorString) return {};
+  constexpr int kFirstError = 0x0400;  // below it the statuses of success
+  if (lastError() < kFirstError) return {};
+  const char* why = lastErrorString();
+  return why && *why ? why : "no reason given";
+}
 
 }  // namespace
 
@@ -59,16 +78,14 @@ TPrinterList TPrinter::SystemPrinters() const {
   }
   // A default that is not among the printers is no printer at all.
   if (std::find(list.Names.begin(), list.Names.end(), list.Default) == list.Names.end()) list.Default.clear();
+  default_ = list.Default;
   return list;
 }
 
-void TPrinter::ChooseDefault() const {
-  if (!printerName_) printerName_ = SystemPrinters().Default;
-}
-
 std::string TPrinter::PrinterName() const {
-  ChooseDefault();
-  return *printerName_;
+  if (chosen_) return *chosen_;
+  if (!default_) SystemPrinters();
+  return *default_;
 }
 
 void TPrinter::SetPrinterName(const std::string& v) {
@@ -76,7 +93,7 @@ void TPrinter::SetPrinterName(const std::string& v) {
     std::vector<std::string> names = Printers();
     if (std::find(names.begin(), names.end(), v) == names.end()) throw EPrinter("Printer \"" + v + "\" not found");
   }
-  printerName_ = v;
+  chosen_ = v;
   ApplySettings();
 }
 
@@ -92,8 +109,8 @@ int TPrinter::PrinterIndex() const {
 
 void TPrinter::SetPrinterIndex(int v) {
   if (v < 0) {
-    printerName_.reset();
-    ChooseDefault();
+    chosen_.reset();
+    SystemPrinters();
     ApplySettings();
     return;
   }
@@ -103,8 +120,9 @@ void TPrinter::SetPrinterIndex(int v) {
 }
 
 void TPrinter::SetSystemPrinters(std::optional<TPrinterList> v) {
+  if (!v) chosen_.reset();
   injected_ = std::move(v);
-  printerName_.reset();
+  default_.reset();
   ApplySettings();
 }
 
@@ -226,6 +244,16 @@ void TPrinter::BeginDoc() {
   ApplySettings();
   const std::string file = EffectiveOutputFileName();
   if (PrintsToFile() && file.empty()) throw EPrinter("No file is chosen for the PDF document");
+  if (!PrintsToFile()) {
+    // Asked now: the printer may have gone since it was chosen.
+    const std::string name = PrinterName();
+    const TPrinterList system = SystemPrinters();
+    if (std::find(system.Names.begin(), system.Names.end(), name) == system.Names.end()) {
+      // A system that lists no printer at all may say why.
+      const std::string why = system.Names.empty() ? PrintSystemRefusal() : std::string();
+      throw EPrinter("Printer \"" + name + "\" is not available" + (why.empty() ? "" : ": " + why));
+    }
+  }
   // Qt falls back to a PDF file for a printer it does not know.
   if (!PrintsToFile() &&
       (qprinter_->outputFormat() != QPrinter::NativeFormat || qprinter_->printerName() != ToQString(PrinterName())))
@@ -247,7 +275,12 @@ void TPrinter::EndPainting() {
   printing_ = false;
   bool ok = painter_->end();
   painter_.reset();
-  if (!ok && !aborted_) throw EPrinter("Printing failed");
+  if (aborted_) return;
+  if (!ok) throw EPrinter("Printing failed");
+  // The painter's end handed the document to the print system.
+  if (qprinter_->outputFormat() == QPrinter::NativeFormat)
+    if (std::string why = PrintSystemRefusal(); !why.empty())
+      throw EPrinter("Printer \"" + PrinterName() + "\" did not take the document: " + why);
 }
 
 void TPrinter::EndDoc() {

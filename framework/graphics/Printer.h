@@ -1,17 +1,21 @@
 // The printer: one object for the program (Printer()), printing documents of
 // pages through its canvas to one of the system's printers or to a PDF file.
 //
-// It starts on the system's default printer or, on a machine without one, on
-// a PDF file whose name is not chosen yet (OutputFileName empty): the program
-// asks for one before it begins a document. The environment variable
+// Until the program chooses one, it prints on the system's default printer
+// (as the system names it when its printers were last asked for) or, on a
+// machine without one, on a PDF file whose name is not chosen yet
+// (OutputFileName empty): the program asks for one before it begins a
+// document. The environment variable
 // FW_PRINT_TO_PDF, when it names a file, wins over every choice (tests use
 // it). The canvas's coordinates are the printer's pixels (PageWidth x
 // PageHeight of the printable area), and its font's PixelsPerInch is the
 // printer's.
 //
 // A document is open from BeginDoc to EndDoc or Abort. A failure while
-// opening raises EPrinter and leaves no document open; destroying the
-// printer ends an open document.
+// opening raises EPrinter and leaves no document open, as does a printer
+// that the system no longer lists; EndDoc raises EPrinter with the system's
+// reason when the print system refuses the document. Destroying the printer
+// ends an open document.
 #pragma once
 #include <memory>
 #include <optional>
@@ -62,8 +66,9 @@ public:
   // The printer documents go to; "" for a PDF file.
   std::string PrinterName() const;
   void SetPrinterName(const std::string& v);  // EPrinter for a name not among Printers()
-  // The system's printers; PrinterIndex is the current one's place among
-  // them, -1 for a PDF file. Setting -1 chooses the default printer.
+  // The system's printers, asked for now; PrinterIndex is the current one's
+  // place among them, -1 for a PDF file or a printer that has gone. Setting
+  // -1 follows the system's default printer again.
   std::vector<std::string> Printers() const;
   int PrinterIndex() const;
   void SetPrinterIndex(int v);
@@ -83,8 +88,9 @@ public:
   TPrinterOrientation Orientation() const { return orientation_; }
   void SetOrientation(TPrinterOrientation v);
 
-  // Stands in for the system's printers (tests inject their own; nullopt
-  // goes back to the real ones). The printer starts over on the default.
+  // Stands in for the system's printers as they are now (tests inject their
+  // own): a printer chosen stays chosen, listed or not. nullopt goes back to
+  // the real ones, and the printer starts over on the default.
   void SetSystemPrinters(std::optional<TPrinterList> v);
 
   // ---- for the print dialogs of the ui layer, which knows what it is
@@ -96,16 +102,17 @@ private:
   void ApplySettings();
   void SyncCanvasResolution();
   TPrinterList SystemPrinters() const;
-  void ChooseDefault() const;
 
   std::unique_ptr<TQtPrinter> qprinter_;
   std::unique_ptr<TQtPainter> painter_;
   std::unique_ptr<TPrinterCanvas> canvas_;
   std::string title_;
   std::string outputFileName_;
-  // Chosen on first need, so that a printer made before the application
-  // does not ask the print support too early.
-  mutable std::optional<std::string> printerName_;
+  // The program's choice; none: the system's default, asked for on first
+  // need (a printer made before the application must not ask too early) and
+  // again whenever the printers are.
+  std::optional<std::string> chosen_;
+  mutable std::optional<std::string> default_;
   std::optional<TPrinterList> injected_;
   std::string paperSize_;
   TPrinterOrientation orientation_ = poPortrait;

@@ -277,7 +277,8 @@ public:
   TTreeNodes* Items() const { return items_.get(); }
   TTreeNode* Selected() const { return selected_; }
   // Selects Node (nullptr: none) as a click does: OnChanging may refuse,
-  // OnChange hears of it.
+  // OnChange hears of it. The node is shown: its parents open (their
+  // expanding events run) and the view scrolls to it.
   void SetSelected(TTreeNode* Node);
   // The node highlighted last during a drag; it stays while the mouse is
   // over no node, and is gone once the drag has ended.
@@ -389,6 +390,8 @@ private:
   void ApplyExpanded(TTreeNode* Node);
   void NodeDeleting(TTreeNode* Node);
   void SelectByUser(TTreeNode* Node);
+  // The view scrolls to a shown node; inside an update, at its end.
+  void ScrollTo(TTreeNode* Node);
   void StartEdit(TTreeNode* Node);
   void FinishEdit(bool Cancel);
   void ClickNative(TMessage& Message, bool Double);
@@ -404,6 +407,7 @@ private:
   class TTreeModel* model_ = nullptr;  // made with the widget
   TTreeNode* selected_ = nullptr;
   TTreeNode* caret_ = nullptr;
+  TTreeNode* scrollPending_ = nullptr;
   TDropHighlight<TTreeNode> drop_;
   TImageList* images_ = nullptr;
   TImageList* stateImages_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <utility>
 
 #include "Exceptions.h"
 #include "Forms.h"
@@ -110,7 +111,10 @@ class TCustomTreeView::TTreeWidget : public TBridgedScroll<QTreeView> {
 public:
   TTreeWidget(TCustomTreeView* tv, QWidget* parent) : TBridgedScroll<QTreeView>(tv, parent), tv_(tv) {
     header()->hide();
-    header()->setStretchLastSection(true);
+    // The column is as wide as the widest row shown: nodes longer than the
+    // view scroll sideways, as in the platform's tree.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
@@ -402,9 +406,7 @@ void TTreeNode::MakeVisible() {
   std::vector<TTreeNode*> chain;
   for (TTreeNode* p = Parent(); p; p = p->Parent()) chain.push_back(p);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Expand(false);
-  TCustomTreeView* tv = TreeView();
-  tv->ReleaseRows();
-  if (auto* w = dynamic_cast<QTreeView*>(WidgetOf(tv))) w->scrollTo(tv->model_->IndexOf(this));
+  TreeView()->ScrollTo(this);
 }
 
 bool TTreeNode::Selected() const { return TreeView()->selected_ == this; }
@@ -678,6 +680,7 @@ void TTreeNodes::EndUpdate() {
   if (updateCount_ == 0) return;
   if (--updateCount_ > 0) return;
   view_->ReleaseRows();
+  if (TTreeNode* n = std::exchange(view_->scrollPending_, nullptr)) view_->ScrollTo(n);
   if (WidgetOf(view_)) {
     WidgetOf(view_)->setUpdatesEnabled(true);
     view_->Invalidate();
@@ -948,6 +951,7 @@ void TCustomTreeView::NodeDeleting(TTreeNode* Node) {
   Node->deleting_ = true;
   for (auto& c : Node->children_) NodeDeleting(c.get());
   if (editNode_ == Node) FinishEdit(true);
+  if (scrollPending_ == Node) scrollPending_ = nullptr;
   drop_.Forget(Node);
   if (pressedSelected_ == Node) pressedSelected_ = nullptr;
   if (!ComponentState().Contains(csDestroying)) Delete(Node);
@@ -970,7 +974,10 @@ void TCustomTreeView::Change(TTreeNode* Node) {
 }
 
 void TCustomTreeView::SetSelected(TTreeNode* Node) {
-  if (Node == selected_) return;
+  if (Node == selected_) {
+    if (Node) Node->MakeVisible();
+    return;
+  }
   if (!CanChange(Node)) return;
   TTreeNode* old = selected_;
   selected_ = Node;
@@ -980,17 +987,25 @@ void TCustomTreeView::SetSelected(TTreeNode* Node) {
   if (oldCaret && oldCaret != old) oldCaret->Changed();
   if (Node) {
     Node->Changed();
-    if (Node->IsVisible()) {
-      ReleaseRows();
-      if (auto* w = dynamic_cast<QTreeView*>(WidgetOf(this))) w->scrollTo(model_->IndexOf(Node));
-    }
+    // The platform's tree shows the node it selects: its parents open.
+    Node->MakeVisible();
   }
   Change(Node);
 }
 
+void TCustomTreeView::ScrollTo(TTreeNode* Node) {
+  if (!Node->IsVisible()) return;  // a parent refused to open
+  // Inside an update the rows are read once, at its end: the scroll waits for it.
+  if (items_->Updating()) {
+    scrollPending_ = Node;
+    return;
+  }
+  ReleaseRows();
+  if (auto* w = dynamic_cast<QTreeView*>(WidgetOf(this))) w->scrollTo(model_->IndexOf(Node));
+}
+
 void TCustomTreeView::SelectByUser(TTreeNode* Node) {
   if (!Node) return;
-  if (!Node->IsVisible()) Node->MakeVisible();
   SetSelected(Node);
   if (autoExpand_ && selected_ == Node) Node->Expand(false);
 }

@@ -17,11 +17,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "Exceptions.h"
 #include "Printer.h"
+#include "QtControls.h"
 #include "QtGraphics.h"
 
 namespace fw {
@@ -337,7 +339,14 @@ bool TPrinterSetupDialog::Execute() {
   TDialogRequest r;
   r.Kind = "PrinterSetup";
   r.Caption = "Print Setup";
-  r.Values["Printers"] = lines(printer->Printers());
+  const std::vector<std::string> printers = printer->Printers();
+  const std::string chosen = printer->PrinterName();
+  if (!chosen.empty() && std::find(printers.begin(), printers.end(), chosen) == printers.end()) {
+    // Gone since it was chosen: the setup offers the system's default instead, and says why.
+    ShowMessageBox("Printer \"" + chosen + "\" is not available", r.Caption, MB_OK | MB_ICONWARNING);
+    printer->SetPrinterIndex(-1);
+  }
+  r.Values["Printers"] = lines(printers);
   r.Values["Printer"] = printer->PrinterName();
   r.Values["FileName"] = printer->OutputFileName();
   r.Values["PaperSizes"] = lines(TPrinter::PaperSizes());
@@ -515,7 +524,7 @@ bool AskForDirectory(TDialogRequest& request, QWidget* parent) {
 }  // namespace
 
 int TQtMessageService::MessageBox(const TMessageRequest& request) {
-  EnsureQtApplication();
+  TModalScope modal;
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(ToQString(request.Caption));
   box.setText(ToQString(request.Text));
@@ -550,7 +559,7 @@ int TQtMessageService::MessageBox(const TMessageRequest& request) {
 }
 
 bool TQtMessageService::ExecuteDialog(TDialogRequest& request) {
-  EnsureQtApplication();
+  TModalScope modal;
   QWidget* parent = QApplication::activeWindow();
   const std::string& kind = request.Kind;
   auto v = [&](const char* name) { return Value(request, name); };

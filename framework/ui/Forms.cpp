@@ -500,6 +500,8 @@ void TCustomForm::SetVisible(bool v) {
   } else {
     DoHide();
     TControl::SetVisible(false);
+    // A control of a form gone from the screen would never see the release.
+    if (GetCaptureControl() && ContainsControl(GetCaptureControl())) SetCaptureControl(nullptr);
   }
 }
 
@@ -525,7 +527,8 @@ void TCustomForm::DoHide() {
 
 int TCustomForm::ShowModal() {
   if (Visible() || !Enabled() || modal_) throw EInvalidOperation("Cannot make a visible window modal");
-  SetCaptureControl(nullptr);
+  // Ends last, once the form is hidden, however the loop ends.
+  TModalScope modal;
   modal_ = true;
   modalResult_ = mrNone;
   auto alive = LifeToken();
@@ -626,6 +629,8 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
 void TCustomForm::SetWindowFocus(bool activating) {
   if (!bridge_) return;
   QWidget* w = WidgetOf(this);
+  // A control hidden or disabled since it had the focus has handed it on.
+  if (activating && !activeControl_) activeControl_ = FindNextControl(nullptr, true, true, false);
   if (activeControl_ && activeControl_->HandleAllocated()) w = WidgetOf(activeControl_);
   QWidget* inner = WidgetOf(this)->focusWidget();
   if (activating && inner && inner != w && inner->isVisible() && inner->isEnabled() && w->isAncestorOf(inner))
@@ -775,6 +780,49 @@ TCustomForm* GetParentForm(const TControl* Control) {
   if (!Control) return nullptr;
   while (Control->Parent()) Control = Control->Parent();
   return dynamic_cast<TCustomForm*>(const_cast<TControl*>(Control));
+}
+
+// ---------------------------------------------------------------- modal loops
+
+namespace {
+unsigned& ModalLoopsStarted() {
+  static unsigned started = 0;
+  return started;
+}
+
+bool CanTakeFocus(const QWidget* w) { return w && w->isVisible() && w->isEnabled(); }
+}  // namespace
+
+unsigned TModalScope::Started() { return ModalLoopsStarted(); }
+
+TModalScope::TModalScope() {
+  ++ModalLoopsStarted();
+  EnsureQtApplication();
+  window_ = QApplication::activeWindow();
+  focus_ = QApplication::focusWidget();
+  if (TControl* cap = GetCaptureControl()) {
+    Guarded(cap, [cap] { cap->Perform(WM_CANCELMODE, 0, 0); });
+    SetCaptureControl(nullptr);
+  }
+}
+
+TModalScope::~TModalScope() {
+  QWidget* w = window_;
+  QWidget* focus = focus_;
+  if (!CanTakeFocus(w)) {
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    w = main && main->HandleAllocated() ? WidgetOf(main) : nullptr;
+    focus = nullptr;
+  }
+  if (!CanTakeFocus(w)) return;
+  // A modal window still up keeps the activation.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w) return;
+  w->activateWindow();
+  if (CanTakeFocus(focus) && focus->window() == w) {
+    if (QApplication::focusWidget() != focus) focus->setFocus(Qt::ActiveWindowFocusReason);
+  } else if (auto* form = dynamic_cast<TCustomForm*>(TControlBridge::ControlAt(w))) {
+    form->SetWindowFocus(true);
+  }
 }
 
 // ---------------------------------------------------------------- application

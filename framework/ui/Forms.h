@@ -151,6 +151,7 @@ public:
 protected:
   friend class TApplication;
   friend class TControlBridge;
+  friend class TModalScope;
   // Runs OnDestroy (unless the application ran it already), then frees the
   // controls and the window.
   void BeforeDestruction() override;

@@ -496,12 +496,17 @@ void TControlBridge::Mouse(QMouseEvent* e, bool viewport) {
   if (e->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
   if (e->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
   TMessage m{msg, keys, MakeLParam(client.X, client.Y), 0};
+  const unsigned modals = TModalScope::Started();
   if (target == control_) {
     Send(target, m, e, viewport);
   } else {
     DepthScope depth;
     Guarded(target, [&] { target->WindowProc(m); });
   }
+  // A modal loop that ran inside a press took its release: the capture the
+  // press set would wait for it for ever.
+  bool press = msg != WM_MOUSEMOVE && msg != base + 1;
+  if (press && modals != TModalScope::Started() && GetCaptureControl() == target) SetCaptureControl(nullptr);
 }
 
 void TControlBridge::DefaultHandling(TMessage& m) {
@@ -682,9 +687,9 @@ void PrepareClientPainter(QPainter& p, const TControl* c) {
 
 // ---------------------------------------------------------------- editing in place
 
-TInPlaceEdit::TInPlaceEdit(QWidget* parent, const QFont& font, const TRect& Label, int ClientWidth,
-                           const std::string& text, TFinish finish)
-    : QLineEdit(parent), finish_(std::move(finish)) {
+TInPlaceEdit::TInPlaceEdit(TWinControl* Control, QWidget* parent, const QFont& font, const TRect& Label,
+                           int ClientWidth, const std::string& text, TFinish finish)
+    : QLineEdit(parent), control_(Control), finish_(std::move(finish)) {
   setFont(font);
   setText(ToQString(text));
   int width = std::max(Label.Width() + 24, 60);
@@ -702,6 +707,15 @@ void TInPlaceEdit::Dismiss() {
 }
 
 bool TInPlaceEdit::event(QEvent* e) {
+  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    // Alt makes an accelerator of a key, never text: the owner's form finds it.
+    const Qt::KeyboardModifiers mods = k->modifiers();
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
+      if (control_ && control_->HandleAllocated()) QCoreApplication::sendEvent(WidgetOf(control_), e);
+      return true;
+    }
+  }
   if (e->type() == QEvent::KeyPress) {
     int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
@@ -722,7 +736,7 @@ TLabelEditing::~TLabelEditing() {
 
 void TLabelEditing::Start(QWidget* Parent, const TRect& Label, const std::string& Text, TDone Done) {
   done_ = std::move(Done);
-  editor_ = new TInPlaceEdit(Parent, control_->Font()->QtFont(), Label, control_->ClientWidth(), Text,
+  editor_ = new TInPlaceEdit(control_, Parent, control_->Font()->QtFont(), Label, control_->ClientWidth(), Text,
                              [this](bool cancel, bool restore) {
                                Guarded(control_, [&] {
                                  Finish(cancel);

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
 #include <QWidget>
@@ -219,6 +220,25 @@ bool WindowsAbandoned();
 QCursor CursorOf(TCursor c);
 bool BridgePainting(const QWidget* w);
 
+// A modal loop (a modal form, a message box, a dialog) runs while it lives.
+// Starting, it ends the mouse capture: the release of a press being handled
+// goes to the modal window. Ending, it gives the activation and the focus
+// back to the window and the widget that had them (the main form when that
+// window is gone), whatever window lies under the mouse pointer.
+class TModalScope {
+public:
+  TModalScope();
+  ~TModalScope();
+  TModalScope(const TModalScope&) = delete;
+  TModalScope& operator=(const TModalScope&) = delete;
+  // How many modal loops have started so far.
+  static unsigned Started();
+
+private:
+  QPointer<QWidget> window_;
+  QPointer<QWidget> focus_;
+};
+
 // The handles of windows whose widget is made: the ones that SendMessage accepts.
 HWND AllocateWindowHandle(TWinControl* Control);
 void ReleaseWindowHandle(HWND Handle);
@@ -266,8 +286,9 @@ bool InsidePopupWindow(const TControl* Control);
 class TInPlaceEdit : public QLineEdit {
 public:
   using TFinish = std::function<void(bool Cancel, bool RestoreFocus)>;
-  TInPlaceEdit(QWidget* parent, const QFont& font, const TRect& Label, int ClientWidth, const std::string& text,
-               TFinish finish);
+  // Keys with Alt go to Control, the owner of the label, as if it had them.
+  TInPlaceEdit(TWinControl* Control, QWidget* parent, const QFont& font, const TRect& Label, int ClientWidth,
+               const std::string& text, TFinish finish);
   std::string Text() const { return FromQString(text()); }
   // Takes the editor down without telling Finish; it goes once the event is done.
   void Dismiss();
@@ -276,6 +297,7 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  TWinControl* control_;
   TFinish finish_;
 };
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
@@ -278,7 +279,33 @@ void TCustomGroupBox::AdjustClientRect(TRect& Rect) {
   if (Ctl3D()) InflateRect(Rect, -1, -1);
 }
 
-void TCustomGroupBox::WMPaint(TMessage& Message) { DefaultHandler(Message); }
+void TCustomGroupBox::Paint() {
+  TCanvas* c = Canvas();
+  c->SetFont(Font());
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(Color());
+  c->FillRect(Rect(0, 0, Width(), Height()));
+  const int h = c->TextHeight("0");
+  TRect frame = Rect(0, h / 2 - 1, Width(), Height());
+  if (Ctl3D()) {
+    // Etched: a light line inside, and the dark one over it a pixel up and left.
+    ++frame.Left;
+    ++frame.Top;
+    c->Brush()->SetColor(clBtnHighlight);
+    c->FrameRect(frame);
+    OffsetRect(frame, -1, -1);
+    c->Brush()->SetColor(clBtnShadow);
+  } else {
+    c->Brush()->SetColor(clWindowFrame);
+  }
+  c->FrameRect(frame);
+  if (Caption().empty()) return;
+  TRect text = Rect(8, 0, 0, h);
+  DrawText(c, Caption(), -1, &text, DT_SINGLELINE | DT_CALCRECT);
+  c->Brush()->SetColor(Color());
+  if (!Enabled()) c->Font()->SetColor(clGrayText);
+  DrawText(c, Caption(), -1, &text, DT_SINGLELINE);
+}
 
 void TCustomGroupBox::Dispatch(TMessage& Message) {
   if (Message.Msg == CM_DIALOGCHAR) {
@@ -292,6 +319,38 @@ void TCustomGroupBox::Dispatch(TMessage& Message) {
 }
 
 // ---------------------------------------------------------------- buttons
+
+namespace {
+
+// The platform's check and radio boxes: a box of 13 pixels, 4 pixels before
+// the caption. Forms are laid out for these; Qt's own are wider and cut
+// captions off.
+class TButtonMetricsStyle : public QProxyStyle {
+public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight: return 13;
+      case PM_CheckBoxLabelSpacing:
+      case PM_RadioButtonLabelSpacing: return 4;
+      default: return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+// One for all boxes, freed with the application after the forms.
+QStyle* ButtonMetricsStyle() {
+  static QPointer<TButtonMetricsStyle> style;
+  if (!style) {
+    style = new TButtonMetricsStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+}  // namespace
 
 FW_IMPLEMENT_CLASS(TButtonControl)
 
@@ -398,6 +457,7 @@ TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
 
 TControlBridge* TCustomCheckBox::CreateWidget(const TCreateParams& Params) {
   auto* b = new TBridged<QCheckBox>(this, ParentWidgetOf(this));
+  b->setStyle(ButtonMetricsStyle());
   b->setText(ToQString(Params.Caption));
   return b;
 }
@@ -487,6 +547,7 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
 
 TControlBridge* TRadioButton::CreateWidget(const TCreateParams& Params) {
   auto* b = new TBridged<QRadioButton>(this, ParentWidgetOf(this));
+  b->setStyle(ButtonMetricsStyle());
   b->setText(ToQString(Params.Caption));
   b->setAutoExclusive(false);
   return b;

@@ -89,7 +89,9 @@ protected:
   TControlBridge* CreateWidget(const TCreateParams& Params) override;
   void AdjustClientRect(TRect& Rect) override;
   void TextChanged() override;
-  void WMPaint(TMessage& Message) override;
+  // The platform's look: the frame's top edge runs through the middle of the
+  // caption, which is written over it at the left.
+  void Paint() override;
   void Dispatch(TMessage& Message) override;
 };
 

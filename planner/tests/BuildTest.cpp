@@ -121,6 +121,19 @@ TEST_F(Build, MissingEventTableStopsBeforeTheGuestTable) {
   EXPECT_EQ(form->ProgressBar1->Position(), 0);
 }
 
+// A guest table the engine cannot open stops Create and New Guest with the
+// engine's error, and leaves the progress bar empty.
+TEST_F(Build, ATableThatFailsToOpenLeavesTheBarEmpty) {
+  sample::MakeSampleGuests(dir.Path());
+  std::ofstream(dir.File("GuestLst.db"), std::ios::binary | std::ios::trunc) << "not a table";
+  OpenForm();
+  EXPECT_THROW(Create(), EDatabaseError);
+  EXPECT_EQ(form->ProgressBar1->Position(), 0);
+  form->TreeView1->SetSelected(Items()->Add(nullptr, "Table # 1"));
+  EXPECT_THROW(form->NewGuestButtonClick(form->NewGuestButton), EDatabaseError);
+  EXPECT_EQ(form->ProgressBar1->Position(), 0);
+}
+
 TEST_F(Build, CommandsWaitWhileTheTreeIsBeingFilled) {
   SampleForm();
   ShowActive(form.get());
@@ -158,6 +171,7 @@ TEST_F(Build, AFailureWhileSeatingLeavesTheTreeUpdatingAgain) {
   form->DataSource1->OnDataChange = nullptr;
   EXPECT_GT(moves, records);
   EXPECT_FALSE(Items()->Updating());
+  EXPECT_EQ(form->ProgressBar1->Position(), 0);
 
   // The tree is usable: the next build fills it and shows it.
   messages->Answers = {IDOK};

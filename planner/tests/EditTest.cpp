@@ -1,4 +1,8 @@
 // Editing and finding in the seating tree, and closing the main window.
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 #include "PlannerTest.h"
 #include "Text.h"
 
@@ -158,6 +162,69 @@ TEST_F(Edit, NewTablesDeletingAndTheCountLabel) {
   EXPECT_EQ(Asked().back(), "Nothing To Delete");
 }
 
+// The count shows the selected table's people, or nothing, also after the
+// changes that would leave an old count behind.
+TEST_F(Edit, TheCountLabelFollowsTheChanges) {
+  sample::MakeSampleGuests(dir.Path());
+  TCustomTreeView* tv = form->TreeView1;
+  auto click = [&](const std::string& text) {
+    tv->SetSelected(Node(text));
+    form->TreeView1Click(tv);
+  };
+  auto seated = [&](const std::string& text) { return IntToStr(Node(text)->Count()) + " Seated"; };
+  auto label = [&] { return form->CountLabel->Caption(); };
+  Create();
+  click("Table # 1");
+  ASSERT_EQ(label(), seated("Table # 1"));
+  messages->Answers = {IDOK};
+  Create();
+  EXPECT_EQ(label(), "") << "after Create";
+
+  click("Table # 0");
+  messages->Answers = {IDOK};
+  form->DeleteItemButtonClick(form->DeleteItemButton);
+  ASSERT_EQ(tv->Selected(), Node("Table # 1"));
+  EXPECT_EQ(label(), seated("Table # 1")) << "after Delete";
+
+  form->SaveButtonClick(form->SaveButton);
+  click("Table # 1");
+  messages->Answers = {IDOK};
+  form->LoadButtonClick(form->BitBtn1);
+  EXPECT_EQ(label(), "") << "after Open Tree";
+
+  SmallTree();
+  click("A");
+  tv->SetSelected(Node("b1"));
+  tv->SetDropTarget(Node("A"));
+  const TRect onA = Node("A")->DisplayRect(true);
+  form->TreeView1DragDrop(tv, tv, onA.Left + 2, onA.Top + 2);
+  tv->SetDropTarget(nullptr);
+  ASSERT_EQ(Node("A")->Count(), 3);
+  EXPECT_EQ(label(), "") << "after a drop";
+}
+
+// The two check boxes under Create keep clear of the window's edge and show
+// their whole box and caption, at the screen's resolution and at the form's.
+TEST_F(Edit, TheCheckBoxesSitWholeInsideTheirPanel) {
+  for (int ppi : {96, 120}) {
+    const int old = Screen->PixelsPerInch();
+    Screen->SetPixelsPerInch(ppi);
+    OpenForm();
+    Screen->SetPixelsPerInch(old);
+    ShowActive(form.get());
+    for (TCheckBox* box : {form->OnlyRSVPCheckBox, form->UseIconsCheckBox}) {
+      EXPECT_GT(box->Left(), 0) << box->Name() << " at " << ppi;
+      EXPECT_LE(box->Left() + box->Width(), form->Panel1->ClientWidth()) << box->Name() << " at " << ppi;
+      // Where the widget writes its caption, and what the caption needs.
+      auto* widget = static_cast<QCheckBox*>(WidgetOf(box));
+      QStyleOptionButton option;
+      option.initFrom(widget);
+      const QRect text = widget->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, widget);
+      EXPECT_GE(text.width(), widget->fontMetrics().horizontalAdvance(widget->text())) << box->Name() << " at " << ppi;
+    }
+  }
+}
+
 TEST_F(Edit, IconButtons) {
   SmallTree();
   form->KidBitBtnClick(form->MaleBitBtn);
@@ -207,8 +274,10 @@ TEST_F(Edit, FindFirstAndNext) {
   FindPosition = 5;
   form->FindFirstBitBtnClick(form->FindFirstBitBtn);
   EXPECT_EQ(selected(), 0);
+  ASSERT_FALSE(table->Expanded());
   form->FindFirstBitBtnClick(form->FindNextBitBtn);
   EXPECT_EQ(selected(), 3);  // "lee" at 4 differs in case
+  EXPECT_TRUE(table->Expanded()) << "a person found in a closed table is shown";
   form->FindFirstBitBtnClick(form->FindNextBitBtn);
   EXPECT_EQ(selected(), 9);
   EXPECT_EQ(FindPosition, 9);

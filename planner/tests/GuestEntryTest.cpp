@@ -3,15 +3,20 @@
 #include <QTest>
 #include <QTimer>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AllForms.h"
+#include "ShownBoxes.h"
 #include "Text.h"
 
 namespace ostrel::test {
 namespace {
 
 using namespace fw;
+using fw::test::Mouse;
+using fw::test::ShownBoxes;
+using fw::test::Viewport;
 
 class GuestEntry : public AllFormsTest {
 protected:
@@ -51,20 +56,30 @@ protected:
 
 TEST_F(GuestEntry, ShowingAppendsARecordWithTheDefaults) {
   ShowEntry();
+  // Each default is written, not only read back: an empty field reads as 0 or false too.
+  std::vector<std::pair<std::string, int>> numbers;
+  std::vector<std::pair<std::string, bool>> flags = {{"GuestOfBride", false}, {"GuestOfGroom", false}};
   for (const char* name : {"Num_Kids", "AdultsThis", "GueEd17", "GueEd18", "TableNum", "TableNumTot"})
-    EXPECT_EQ(guests->FieldByName(name)->AsInteger(), 0) << name;
+    numbers.emplace_back(name, 0);
+  for (const char* name : {"FirstNameMenu", "SpouseMenu", "GuestMenu"}) numbers.emplace_back(name, 1);
   for (int i = 1; i <= 7; ++i) {
     const std::string n = IntToStr(i);
-    EXPECT_EQ(guests->FieldByName("Event_Ck" + n)->AsBoolean(), i == 1) << n;
-    for (const char* family : {"ThankYou", "Registered", "RSVP_Ck"})
-      EXPECT_FALSE(guests->FieldByName(family + n)->AsBoolean()) << family << n;
-    EXPECT_EQ(guests->FieldByName("NumAttend" + n)->AsInteger(), 0) << n;
-    if (i >= 3) {
-      EXPECT_FALSE(guests->FieldByName("GuestOfCk" + n)->AsBoolean()) << n;
-    }
+    flags.emplace_back("Event_Ck" + n, i == 1);
+    for (const char* family : {"ThankYou", "Registered", "RSVP_Ck"}) flags.emplace_back(family + n, false);
+    if (i >= 3) flags.emplace_back("GuestOfCk" + n, false);
+    numbers.emplace_back("NumAttend" + n, 0);
   }
-  EXPECT_FALSE(guests->FieldByName("GuestOfBride")->AsBoolean());
-  EXPECT_FALSE(guests->FieldByName("GuestOfGroom")->AsBoolean());
+  ASSERT_EQ(1 + numbers.size() + flags.size(), 52u);
+  EXPECT_FALSE(guests->FieldByName("Title")->IsNull());
+  EXPECT_EQ(guests->FieldByName("Title")->AsString(), "Mr. and Mrs.");
+  for (const auto& [name, value] : numbers) {
+    EXPECT_FALSE(guests->FieldByName(name)->IsNull()) << name;
+    EXPECT_EQ(guests->FieldByName(name)->AsInteger(), value) << name;
+  }
+  for (const auto& [name, value] : flags) {
+    EXPECT_FALSE(guests->FieldByName(name)->IsNull()) << name;
+    EXPECT_EQ(guests->FieldByName(name)->AsBoolean(), value) << name;
+  }
   // What the form shows of it, and of the event table.
   EXPECT_EQ(entry->GueDBEdit1->Text(), "Mr. and Mrs.");
   for (vx::TvxDBEdit* menu : {entry->FirstNameMenu, entry->SpouseMenu, entry->GuestMenu})
@@ -236,6 +251,46 @@ TEST_F(GuestEntry, CancelAndTheCloseBoxAddNothing) {
   EXPECT_EQ(table->Count(), 0);
   EXPECT_FALSE(Listed("Closed"));
   EXPECT_EQ(form->CountLabel->Caption(), "0 Seated");
+}
+
+TEST_F(GuestEntry, AFieldRefusedOnAClickThenEscapeLeavesTheProgramWorking) {
+  ShownBoxes boxes;
+  ShowActive(form.get());
+  Create();
+  auto click = [](QWidget* w, QPoint at = QPoint(4, 4)) {
+    Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  };
+  auto clickNode = [&](const std::string& text) {
+    TRect r = Node(text)->DisplayRect(true);
+    click(Viewport(form->TreeView1), QPoint(r.Left + 2, r.Top + 2));
+  };
+  clickNode("Table # 1");
+  ASSERT_EQ(form->TreeView1->Selected(), Node("Table # 1"));
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(PumpUntil([this] { return entry->Active(); }));
+    click(WidgetOf(entry->GueDBEdit12));
+    for (char ch : std::string("(555)12")) Key(WidgetOf(entry->GueDBEdit12), ch, Qt::NoModifier, QString(QChar(ch)));
+    // The refusal's box comes up inside the press on Zip, and takes its release.
+    Mouse(WidgetOf(entry->GueDBEdit9), QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([this] { return entry->GueDBEdit12->Focused(); })) << "the box kept the keyboard";
+    Key(WidgetOf(entry->GueDBEdit12), Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+  });
+  click(WidgetOf(form->NewGuestButton));
+  ASSERT_TRUE(PumpUntil([this] { return !entry->Visible(); }));
+  Pump();
+  EXPECT_TRUE(form->Active());
+  EXPECT_TRUE(form->NewGuestButton->Focused());
+
+  // The main window answers the mouse again: the tree, then Save and Exit.
+  clickNode("Table # 2");
+  EXPECT_EQ(form->TreeView1->Selected(), Node("Table # 2"));
+  click(WidgetOf(form->SaveButton));
+  EXPECT_TRUE(FileExists(dir.Path() + "/Seating.dat"));
+  EXPECT_FALSE(TreeChanged);
+  click(WidgetOf(form->ExitButton));
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Invalid input value for Work_Phone. Press Esc to abandon the change."});
 }
 
 TEST_F(GuestEntry, NewGuestWithoutASelectedNodeAsksForOne) {

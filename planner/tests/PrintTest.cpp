@@ -1,6 +1,7 @@
 // Printing the seating tree into a PDF file, read back with poppler's tools.
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "AllForms.h"
 #include "DateTime.h"
+#include "PrintSystem.h"
 #include "Printer.h"
 #include "TempDir.h"
 
@@ -301,6 +303,40 @@ TEST_F(Print, APrinterChosenInTheSetupIsTheOneTheNextPrintUses) {
   EXPECT_EQ(messages->Dialogs.size(), 1u);
   EXPECT_FALSE(Printer()->Printing());
   EXPECT_FALSE(AbortPrinting->Visible());
+}
+
+// With a printer of a real print system chosen, a printout the system
+// refuses, or a system that has stopped, is reported with the system's reason.
+TEST_F(Print, APrintoutThePrintSystemRefusesIsReported) {
+  fw::test::PrintSystem cups;
+  if (!cups.Available()) GTEST_SKIP() << "no print scheduler to print to";
+  unsetenv("FW_PRINT_TO_PDF");
+  Printer()->SetSystemPrinters(std::nullopt);
+  Tables(2, 3);
+  messages->DialogAnswers.push_back([](TDialogRequest& r) {
+    r.Values["Printer"] = "Hall";
+    return true;
+  });
+  Form3->Button3Click(Form3->Button3);
+  ASSERT_EQ(Printer()->PrinterName(), "Hall");
+  auto print = [this] {
+    Form3->Show();
+    QTest::mouseClick(WidgetOf(Form3->Button1), Qt::LeftButton);
+    EXPECT_FALSE(Printer()->Printing());
+    EXPECT_FALSE(AbortPrinting->Visible());
+  };
+  print();
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_EQ(cups.Jobs(), 1);
+
+  ASSERT_EQ(cups.Run("cupsreject Hall"), 0);
+  print();
+  EXPECT_EQ(Asked(), std::vector<std::string>{
+                         "Printer \"Hall\" did not take the document: Destination \"Hall\" is not accepting jobs."});
+  cups.Stop();
+  print();
+  ASSERT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(Asked()[1].rfind("Printer \"Hall\" is not available: ", 0), 0u) << Asked()[1];
 }
 
 TEST_F(Print, TheSetupsPdfFileWithItsPaperAndOrientation) {

@@ -267,16 +267,16 @@ object Form1: TForm1
       OnClick = CreateButtonClick
     end
     object OnlyRSVPCheckBox: TCheckBox
-      Left = 0
+      Left = 3
       Top = 458
-      Width = 95
+      Width = 92
       Height = 17
       Caption = 'Only RSVP'
     end
     object UseIconsCheckBox: TCheckBox
-      Left = 0
+      Left = 3
       Top = 477
-      Width = 95
+      Width = 92
       Height = 17
       Caption = 'Use Icons'
     end

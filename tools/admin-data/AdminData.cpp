@@ -25,6 +25,7 @@
 #include "Streams.h"
 #include "Table.h"
 #include "TablesAlias.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace dbx;
@@ -76,10 +77,21 @@ void MakeTables(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: admin-data [sql|bad|memo|picture [SECONDS]]\n"
+    "The administrator's window on an alias of sample tables, for SECONDS (30): \"sql\" runs\n"
+    "a SELECT on the SQL page, \"bad\" a statement the engine refuses, \"memo\" and \"picture\"\n"
+    "show a table's rows with the blob viewer on a memo or a picture.\n";
+}
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage);
+  const std::string mode = args.empty() ? "sql" : args[0];
+  if (args.size() > 2 || (mode != "sql" && mode != "bad" && mode != "memo" && mode != "picture"))
+    tools::UsageError(kUsage);
+  const int seconds = args.size() > 1 ? std::atoi(args[1].c_str()) : 30;
   SetCommandLine(argc, argv);
-  std::string mode = argc > 1 ? argv[1] : "sql";
-  int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
   std::string folder =
       (std::filesystem::temp_directory_path() / ("admin-data." + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(folder);

@@ -13,6 +13,7 @@
 #include "DbEngErr.h"
 #include "Files.h"
 #include "InputReq.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace dbx;
@@ -55,12 +56,17 @@ int AskInput() {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: admin-dialogs error|input\n"
+    "The engine error dialog with its details open, or the input-request dialog;\n"
+    "the answer is printed when the dialog closes.\n";
+}
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage);
+  if (args.size() != 1 || (args[0] != "error" && args[0] != "input")) tools::UsageError(kUsage);
   SetCommandLine(argc, argv);
   Application->Initialize();
-  std::string which = argc > 1 ? argv[1] : "";
-  if (which == "error") return ShowError();
-  if (which == "input") return AskInput();
-  std::fprintf(stderr, "usage: admin-dialogs error|input\n");
-  return 2;
+  return args[0] == "error" ? ShowError() : AskInput();
 }

@@ -23,6 +23,7 @@
 #include "Fields.h"
 #include "Files.h"
 #include "Table.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace dbx;
@@ -217,18 +218,25 @@ FW_IMPLEMENT_CLASS(TDemoRoot)
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: admin-gallery [schema] [SECONDS]\n"
+    "The administrator's window on a demonstration root, a value list dropped; with\n"
+    "\"schema\", a table's columns on the Summary page. It runs until it is closed, or\n"
+    "for SECONDS.\n";
+}
+
 int main(int argc, char** argv) {
+  std::vector<std::string> args = tools::Arguments(argc, argv, kUsage);
+  const bool schema = !args.empty() && args[0] == "schema";
+  if (schema) args.erase(args.begin());
+  if (args.size() > 1) tools::UsageError(kUsage);
   SetCommandLine(argc, argv);
   Application->Initialize();
   StartModelUnits();
   RegisterDbXRootClass(ExploreClassOf<TDemoDatabases>());
   RegisterDbXRootClass(ExploreClassOf<TDemoConfig>());
   RegisterDbXRootClass(ExploreClassOf<TDemoSchema>());
-  bool schema = argc > 1 && std::string(argv[1]) == "schema";
-  if (schema) {
-    --argc;
-    ++argv;
-  }
   SchemaFolder() = (std::filesystem::temp_directory_path() / ("admin-gallery." + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(SchemaFolder());
   MakeSchemaTables();
@@ -270,9 +278,9 @@ int main(int argc, char** argv) {
       inspector->ListButton()->DropDown();
     }
   };
-  if (argc > 1) {
+  if (!args.empty()) {
     auto* stop = new TTimer(form);
-    stop->SetInterval(static_cast<unsigned>(std::atoi(argv[1]) * 1000));
+    stop->SetInterval(static_cast<unsigned>(std::atoi(args[0].c_str()) * 1000));
     stop->OnTimer = [](TObject*) { Application->Terminate(); };
   }
   auto alive = form->LifeToken();

@@ -38,6 +38,7 @@
 #include "NewAlias.h"
 #include "QtControls.h"
 #include "SaveAs.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace dbx;
@@ -405,12 +406,17 @@ void Walk() {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: admin-walk OUTDIR\n"
+    "Walks the administrator's window on a demonstration root (run it from the folder of\n"
+    "the engine, under a display), a screenshot into OUTDIR after each step.\n";
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: admin-walk OUTDIR (from the folder of the engine)\n");
-    return 2;
-  }
-  outDir = argv[1];
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage);
+  if (args.size() != 1) tools::UsageError(kUsage);
+  outDir = args[0];
   std::filesystem::create_directories(outDir);
   SetCommandLine(argc, argv);
   Application->Initialize();

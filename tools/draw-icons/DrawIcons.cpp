@@ -19,6 +19,8 @@
 #include <numbers>
 #include <vector>
 
+#include "ToolArguments.h"
+
 namespace {
 
 // One palette for every picture, so that the two icon columns and the command
@@ -1200,15 +1202,20 @@ QImage ContactSheet() {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: draw-icons ICON-DIR [CONTACT-SHEET.png]\n"
+    "Paints the programs' icons and glyphs as PNG files into ICON-DIR, and with a second\n"
+    "argument a contact sheet of them all.\n";
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: draw-icons ICON-DIR [CONTACT-SHEET.png]\n");
-    return 2;
-  }
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage);
+  if (args.empty() || args.size() > 2) tools::UsageError(kUsage);
   // The contact sheet writes text, which needs a running application; no screen is needed.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const QString dir = QString::fromLocal8Bit(argv[1]);
+  const QString dir = QString::fromLocal8Bit(args[0].c_str());
 
   bool ok = true;
   for (const auto* list : {&kStateImages, &kNodeImages, &kGlyphs})
@@ -1221,6 +1228,6 @@ int main(int argc, char** argv) {
   for (const IndicatorPicture& pic : kGridIndicators)
     ok = Save(RenderIndicator(pic), dir + "/" + pic.name + ".png") && ok;
   for (const NavPicture& pic : kNavGlyphs) ok = Save(RenderNav(pic), dir + "/" + pic.name + ".png") && ok;
-  if (argc == 3) ok = Save(ContactSheet(), QString::fromLocal8Bit(argv[2])) && ok;
+  if (args.size() == 2) ok = Save(ContactSheet(), QString::fromLocal8Bit(args[1].c_str())) && ok;
   return ok ? 0 : 1;
 }

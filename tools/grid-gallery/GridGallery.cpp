@@ -20,6 +20,7 @@
 #include "QtControls.h"
 #include "StdCtrls.h"
 #include "Table.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 
@@ -60,7 +61,17 @@ TTable* MakeGuests(TComponent* owner, const std::string& dir) {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: grid-gallery [--browse]\n"
+    "A string grid and a data grid with a navigator, a memo and an image, its record in\n"
+    "edit (with --browse: browsing). It runs until it is killed.\n";
+}
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage, {"--browse"});
+  if (args.size() > 1) tools::UsageError(kUsage);
+  const bool browse = !args.empty();
   SetQtApplicationArguments(argc, argv);
   Application->Initialize();
   char folder[] = "/tmp/grid-gallery-XXXXXX";
@@ -119,7 +130,6 @@ int main(int argc, char** argv) {
   // The third record in edit: its name is being typed over.
   table->MoveBy(2);
   grid->SetFocus();
-  bool browse = argc > 1 && std::string(argv[1]) == "--browse";
   QTimer::singleShot(300, [&] {
     grid->SetSelectedIndex(1);
     if (browse) return;

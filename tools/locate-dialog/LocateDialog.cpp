@@ -21,6 +21,7 @@
 #include "Forms.h"
 #include "Vxlocate.h"
 #include "Vxtable.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace vx;
@@ -55,18 +56,22 @@ std::string MakeIndexedGuests() {
   return folder;
 }
 
+constexpr std::string_view kUsage =
+    "usage: locate-dialog DIR | --indexed\n"
+    "The library's locate dialog over the guest list GuestLst.db in DIR (made by\n"
+    "make-sample-guests), or with --indexed over a small guest table of its own on an\n"
+    "index of the last names, shown again after each guest found until it is cancelled.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: locate-dialog DIR | --indexed\n");
-    return 2;
-  }
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage, {"--indexed"});
+  if (args.size() != 1) tools::UsageError(kUsage);
   Application->Initialize();
   try {
-    const bool indexed = std::string(argv[1]) == "--indexed";
+    const bool indexed = args[0] == "--indexed";
     auto table = std::make_unique<TvxTable>(nullptr);
-    table->SetDatabaseName(indexed ? MakeIndexedGuests() : std::string(argv[1]));
+    table->SetDatabaseName(indexed ? MakeIndexedGuests() : args[0]);
     table->SetTableName("GuestLst.db");
     if (indexed) table->SetIndexName("ByLastName");
     table->Open();

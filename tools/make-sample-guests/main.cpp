@@ -3,7 +3,6 @@
 // them with a sample celebration of about forty invitations. Tables that are
 // there already are someone's data: they are replaced only with --force.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,21 +10,27 @@
 #include "Database.h"
 #include "Exceptions.h"
 #include "SampleGuests.h"
+#include "ToolArguments.h"
+
+namespace {
+constexpr std::string_view kUsage =
+    "usage: make-sample-guests [--force] DIR\n"
+    "Creates the planner's guest table GuestLst.db and event table WedDat2.db in DIR\n"
+    "(made when missing), filled with a sample celebration. Tables that are there\n"
+    "already are replaced only with --force.\n";
+}
 
 int main(int argc, char** argv) {
   bool force = false;
-  std::vector<const char*> dirs;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--force") == 0)
+  std::vector<std::string> dirs;
+  for (std::string& word : tools::Arguments(argc, argv, kUsage, {"--force"})) {
+    if (word == "--force")
       force = true;
     else
-      dirs.push_back(argv[i]);
+      dirs.push_back(std::move(word));
   }
-  if (dirs.size() != 1 || !*dirs[0]) {
-    std::fprintf(stderr, "usage: make-sample-guests [--force] DIR\n");
-    return 2;
-  }
-  const char* dir = dirs[0];
+  if (dirs.size() != 1 || dirs[0].empty()) tools::UsageError(kUsage);
+  const char* dir = dirs[0].c_str();
   if (!force) {
     for (const char* table : {sample::GuestTableName, sample::EventTableName}) {
       const std::filesystem::path file = std::filesystem::path(dir) / table;

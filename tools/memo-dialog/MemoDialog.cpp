@@ -20,6 +20,7 @@
 #include "Vxdbgrid.h"
 #include "Vxmemo.h"
 #include "Vxtable.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace vx;
@@ -57,13 +58,19 @@ void MakeNotes(const std::string& dir) {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: memo-dialog DIR GUEST [view]\n"
+    "The library's memo dialog over the notes of guest number GUEST of a small table it\n"
+    "makes in DIR, editable with two buttons of the user's or, with \"view\", read-only;\n"
+    "what the field holds afterwards is printed.\n";
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: memo-dialog DIR GUEST [view]\n");
-    return 2;
-  }
-  const std::string dir = argv[1];
-  const bool view = argc > 3 && std::string(argv[3]) == "view";
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage);
+  if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "view")) tools::UsageError(kUsage);
+  const std::string dir = args[0];
+  const bool view = args.size() == 3;
   Application->Initialize();
   try {
     ForceDirectories(dir);
@@ -72,7 +79,7 @@ int main(int argc, char** argv) {
     table->SetDatabaseName(dir);
     table->SetTableName("Notes.db");
     table->Open();
-    table->MoveBy(std::stoi(argv[2]) - 1);
+    table->MoveBy(std::stoi(args[1]) - 1);
     auto source = std::make_unique<TvxDataSource>(nullptr);
     source->SetDataSet(table.get());
     auto memo = std::make_unique<TvxMemoDialog>(nullptr);

@@ -29,6 +29,7 @@
 #include "QtControls.h"
 #include "Seating.h"
 #include "Unit3.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace ostrel;
@@ -160,12 +161,17 @@ void Walk() {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: planner-walk OUTDIR\n"
+    "Walks the seating planner (run it from a folder with the sample tables, under a\n"
+    "display), a screenshot of the main window into OUTDIR after each step.\n";
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: planner-walk OUTDIR (from a folder with the sample tables)\n");
-    return 2;
-  }
-  outDir = argv[1];
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage);
+  if (args.size() != 1) tools::UsageError(kUsage);
+  outDir = args[0];
   std::filesystem::create_directories(outDir);
   SetCommandLine(argc, argv);
   Application->Initialize();

@@ -18,6 +18,7 @@
 #include "Menus.h"
 #include "QtControls.h"
 #include "StdCtrls.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 
@@ -49,7 +50,14 @@ FW_IMPLEMENT_CLASS(TDropList)
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: ui-gallery\n"
+    "A form with the framework's menus, lists, tabs and bars. It runs until it is killed.\n";
+}
+
 int main(int argc, char** argv) {
+  if (!tools::Arguments(argc, argv, kUsage).empty()) tools::UsageError(kUsage);
   SetQtApplicationArguments(argc, argv);
   Application->Initialize();
   TForm* form = nullptr;

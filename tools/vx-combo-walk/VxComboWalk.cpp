@@ -19,6 +19,7 @@
 #include "Vxdblook.h"
 #include "Vxdotdot.h"
 #include "Vxtable.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace vx;
@@ -85,7 +86,15 @@ TLabel* Caption(TForm* form, int top, const char* text) {
 
 }  // namespace
 
-int main() {
+namespace {
+constexpr std::string_view kUsage =
+    "usage: vx-combo-walk\n"
+    "The library's drop-down edits over a guest table it makes, to drive by hand or with\n"
+    "xdotool until it is killed; each stored change is printed.\n";
+}
+
+int main(int argc, char** argv) {
+  if (!tools::Arguments(argc, argv, kUsage).empty()) tools::UsageError(kUsage);
   Application->Initialize();
   char folder[] = "/tmp/vx-combo-walk-XXXXXX";
   if (!mkdtemp(folder)) return 1;

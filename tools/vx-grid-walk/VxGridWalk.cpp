@@ -34,6 +34,7 @@
 #include "Vxdbgrid.h"
 #include "Vxdblook.h"
 #include "Vxtable.h"
+#include "ToolArguments.h"
 
 using namespace fw;
 using namespace vx;
@@ -240,11 +241,21 @@ void Walk(TForm* form, TvxDBGrid* grid) {
 
 }  // namespace
 
+namespace {
+constexpr std::string_view kUsage =
+    "usage: vx-grid-walk [--multi | --walk DIR]\n"
+    "The library's full data grid over a guest table it makes, to drive by hand or with\n"
+    "xdotool until it is killed (--multi: rows selected from the start); with --walk it\n"
+    "takes its own steps and writes a screenshot into DIR after each.\n";
+}
+
 int main(int argc, char** argv) {
+  const std::vector<std::string> args = tools::Arguments(argc, argv, kUsage, {"--multi", "--walk"});
+  const bool multi = args.size() == 1 && args[0] == "--multi";
+  if (args.size() == 2 && args[0] == "--walk") outDir = args[1];
+  else if (!args.empty() && !multi) tools::UsageError(kUsage);
   SetQtApplicationArguments(argc, argv);
   Application->Initialize();
-  if (argc == 3 && std::string(argv[1]) == "--walk") outDir = argv[2];
-  const bool multi = argc == 2 && std::string(argv[1]) == "--multi";
   char folder[] = "/tmp/vx-grid-walk-XXXXXX";
   if (!mkdtemp(folder)) return 1;
   TForm* form = nullptr;

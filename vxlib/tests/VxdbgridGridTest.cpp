@@ -2,6 +2,7 @@
 // the test's folder: edit controls of the form laid over the current cell,
 // check boxes, memo and rich-edit cells, fixed data columns, the records
 // selected by clicks and their bookmark list, and a form file holding one.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "DataSource.h"
 #include "FormReader.h"
 #include "Scope.h"
+#include "ShownBoxes.h"
 #include "Streams.h"
 #include "Table.h"
 #include "TempDir.h"
@@ -613,6 +615,47 @@ TEST_F(DBGridTest, TheMemoDialogOpensByF2AndByADoubleClick) {
   for (int i = 0; i < grid->ComponentCount(); ++i)
     dialogs += dynamic_cast<TvxMemoDialog*>(grid->Components(i)) ? 1 : 0;
   EXPECT_EQ(dialogs, 0) << "every dialog is freed";
+}
+
+// The question of a cancelled change gives the keyboard back to the memo
+// dialog, and the dialog back to the grid, on its current cell drawn selected.
+TEST_F(DBGridTest, TheKeyboardComesBackFromTheMemoDialogAndItsQuestion) {
+  MakeGuests(2);
+  MakeGrid();
+  fw::test::ShownBoxes boxes({QMessageBox::No});
+  grid->SetSelectedIndex(kNotes - 1);
+  grid->OnMemoOpen = [&](TvxDBGrid*, TvxMemoDialog* d) {
+    d->OnInitDialog = [&](TvxMemoDlg* dlg) {
+      QTimer::singleShot(0, [&, dlg] {
+        EXPECT_TRUE(PumpUntil([dlg] { return dlg->Memo->Focused(); }));
+        Key(WidgetOf(dlg->Memo), Qt::Key_Q, Qt::NoModifier, "Q");
+        Key(WidgetOf(dlg->Memo), Qt::Key_Escape);
+      });
+      // Once the question is answered, the keys go on where the user typed.
+      auto* poll = new QTimer(WidgetOf(dlg));
+      QElapsedTimer waited;
+      waited.start();
+      QObject::connect(poll, &QTimer::timeout, [&boxes, dlg, poll, waited] {
+        // The question is over once the dialog's loop runs on, its close refused.
+        if (boxes.Texts.empty() || QApplication::activeModalWidget() != WidgetOf(dlg) || dlg->ModalResult() != mrNone)
+          return;
+        if (!dlg->Memo->Focused() && waited.elapsed() < 2000) return;
+        poll->stop();
+        EXPECT_TRUE(dlg->Memo->Focused()) << "the question kept the keyboard";
+        Key(WidgetOf(dlg->Memo), Qt::Key_Return, Qt::ControlModifier);
+      });
+      poll->start(10);
+    };
+  };
+  grid->Press(VK_F2);
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Changes have been made!  Are you sure you wish to cancel?"});
+  EXPECT_EQ(table->FieldByName("Notes")->AsString(), "QNote of guest 1");
+  ASSERT_TRUE(PumpUntil([this] { return grid->Focused(); })) << "the dialog kept the keyboard";
+  Paint();
+  const TRect cell = grid->CellRect(grid->Col(), grid->Row());
+  EXPECT_EQ(WidgetOf(grid)->grab().toImage().pixelColor(cell.Right - 3, cell.Top + 3), ToQColor(clHighlight));
+  Key(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(Id(), 2);
 }
 
 TEST_F(DBGridTest, RichEditCellsShowThePlainTextOfTheirRtf) {

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Bitmap.h"
+#include "PrintSystem.h"
 #include "Printer.h"
 #include "QtGraphics.h"
 #include "TempDir.h"
@@ -161,6 +163,75 @@ TEST_F(PrinterTest, ThePrinterStartsOnTheSystemsDefault) {
   p->SetSystemPrinters(TPrinterList{{"Office"}, "Gone"});
   EXPECT_TRUE(p->PrintsToFile());
   p->SetOutputFileName("");
+  p->SetSystemPrinters(std::nullopt);
+}
+
+// What a printer operation raised, "" when it raised nothing.
+std::string Failure(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EPrinter& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+// A printer chosen and gone since is not printed to; a printer that appears
+// on a machine that had none is the one printed to, as the system's default,
+// unless the program chose the PDF file itself.
+TEST_F(PrinterTest, APrinterGoneSinceItWasChosenIsNotAvailable) {
+  TPrinter* p = Printer();
+  unsetenv("FW_PRINT_TO_PDF");
+  p->SetSystemPrinters(TPrinterList{{"Office", "Hall"}, "Hall"});
+  p->SetPrinterName("Office");
+  p->SetSystemPrinters(TPrinterList{{"Hall"}, "Hall"});
+  EXPECT_EQ(p->PrinterName(), "Office");
+  EXPECT_EQ(p->PrinterIndex(), -1);
+  EXPECT_FALSE(p->PrintsToFile());
+  EXPECT_EQ(Failure([p] { p->BeginDoc(); }), "Printer \"Office\" is not available");
+  EXPECT_FALSE(p->Printing());
+
+  p->SetSystemPrinters(std::nullopt);
+  p->SetSystemPrinters(TPrinterList{});
+  EXPECT_TRUE(p->PrintsToFile());
+  p->SetSystemPrinters(TPrinterList{{"Hall"}, "Hall"});
+  EXPECT_EQ(p->PrinterName(), "Hall");
+  p->SetPrinterName("");
+  p->SetSystemPrinters(TPrinterList{{"Hall", "Attic"}, "Attic"});
+  EXPECT_TRUE(p->PrintsToFile());
+  p->SetSystemPrinters(std::nullopt);
+}
+
+// On a real print system: a document the system takes, a queue that refuses
+// jobs, a queue deleted and a service stopped each say so with the system's reason.
+TEST_F(PrinterTest, ThePrintSystemsRefusalIsReportedWithItsReason) {
+  test::PrintSystem cups;
+  if (!cups.Available()) GTEST_SKIP() << "no print scheduler to print to";
+  unsetenv("FW_PRINT_TO_PDF");
+  TPrinter* p = Printer();
+  p->SetSystemPrinters(std::nullopt);
+  ASSERT_EQ(p->PrinterName(), "Hall");
+  p->SetPrinterName("Hall");
+  auto print = [p] {
+    p->BeginDoc();
+    p->Canvas()->TextOut(100, 100, "Table # 1");
+    p->EndDoc();
+  };
+  EXPECT_EQ(Failure(print), "");
+  EXPECT_EQ(cups.Jobs(), 1);
+
+  ASSERT_EQ(cups.Run("cupsreject Hall"), 0);
+  EXPECT_EQ(Failure(print), "Printer \"Hall\" did not take the document: Destination \"Hall\" is not accepting jobs.");
+  EXPECT_FALSE(p->Printing());
+  EXPECT_EQ(cups.Jobs(), 1);
+
+  ASSERT_EQ(cups.Run("lpadmin -p Office -E -v file:///dev/null -m raw && lpadmin -x Hall"), 0);
+  EXPECT_EQ(Failure(print), "Printer \"Hall\" is not available");
+
+  cups.Stop();
+  const std::string stopped = Failure(print);
+  EXPECT_EQ(stopped.rfind("Printer \"Hall\" is not available: ", 0), 0u) << stopped;
+  EXPECT_FALSE(p->Printing());
   p->SetSystemPrinters(std::nullopt);
 }
 

@@ -175,6 +175,39 @@ TEST_F(DialogsTest, FontAndPrintDialogsTakeTheChoices) {
   pd->SetCopies(1);
 }
 
+// A chosen printer that has gone since is said to be gone, and the setup
+// offers the system's default; a printer that appears on a machine that had
+// none is offered as its default rather than the PDF file.
+TEST_F(DialogsTest, ThePrinterSetupSaysWhenTheChosenPrinterHasGone) {
+  TPrinter* printer = Printer();
+  TScopeExit reset([printer] { printer->SetSystemPrinters(std::nullopt); });
+  printer->SetSystemPrinters(TPrinterList{{"Office", "Hall"}, "Hall"});
+  printer->SetPrinterName("Office");
+  printer->SetSystemPrinters(TPrinterList{{"Hall", "Attic"}, "Attic"});
+  std::string offered;
+  auto look = [&offered](TDialogRequest& r) {
+    offered = r.Values["Printer"];
+    return false;
+  };
+  messages->DialogAnswers.push_back(look);
+  auto setup = std::make_unique<TPrinterSetupDialog>(nullptr);
+  EXPECT_FALSE(setup->Execute());
+  ASSERT_EQ(messages->Requests.size(), 1u);
+  EXPECT_EQ(messages->Requests[0].Text, "Printer \"Office\" is not available");
+  EXPECT_EQ(offered, "Attic");
+
+  printer->SetSystemPrinters(std::nullopt);
+  printer->SetSystemPrinters(TPrinterList{});
+  messages->DialogAnswers.push_back(look);
+  EXPECT_FALSE(setup->Execute());
+  EXPECT_EQ(offered, "");  // the PDF file, there being no printer
+  printer->SetSystemPrinters(TPrinterList{{"Hall"}, "Hall"});
+  messages->DialogAnswers.push_back(look);
+  EXPECT_FALSE(setup->Execute());
+  EXPECT_EQ(offered, "Hall");
+  EXPECT_EQ(messages->Requests.size(), 1u);
+}
+
 TEST_F(DialogsTest, ThePrinterSetupChoosesAPrinterOrAPdfFileWithPaperAndOrientation) {
   TPrinter* printer = Printer();
   printer->SetSystemPrinters(TPrinterList{{"Office", "Hall"}, "Hall"});

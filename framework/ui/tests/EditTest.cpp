@@ -5,11 +5,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "FormReader.h"
+#include "Grids.h"
 #include "Scope.h"
 #include "StdCtrls.h"
 #include "UiTest.h"
@@ -62,6 +65,63 @@ protected:
   TOwnEdit* edit;
   TEdit* other;
 };
+
+// An Alt key in any edit, the editors laid over a grid's cell or a node's
+// label included, types nothing: it presses the form's accelerator.
+TEST_F(EditTest, AnAltKeyTypesNothingAndPressesTheAccelerator) {
+  auto* button = new TButton(form.get());
+  button->SetParent(form.get());
+  button->SetBounds(200, 10, 80, 24);
+  button->SetCaption("&Delete");
+  int pressed = 0;
+  button->OnClick = [&](TObject*) { ++pressed; };
+  auto place = [this](TWinControl* c) {
+    c->SetParent(form.get());
+    c->SetBounds(10, 90, 180, 90);
+    return c;
+  };
+  auto* memo = static_cast<TMemo*>(place(new TMemo(form.get())));
+  auto* combo = static_cast<TComboBox*>(place(new TComboBox(form.get())));
+  auto* rich = static_cast<TRichEdit*>(place(new TRichEdit(form.get())));
+  auto* grid = static_cast<TStringGrid*>(place(new TStringGrid(form.get())));
+  grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+  auto* tree = static_cast<TTreeView*>(place(new TTreeView(form.get())));
+  TTreeNode* node = tree->Items()->Add(nullptr, "Table # 0");
+  auto* list = static_cast<TListView*>(place(new TListView(form.get())));
+  TListItem* item = list->Items()->Add();
+  item->SetCaption("Item");
+  ShowActive(form.get());
+  // Each: how an editor of its own starts, and what the edit holds.
+  struct Case {
+    const char* name;
+    TWinControl* control;
+    std::function<void()> start;
+    std::function<std::string()> text;
+  } cases[] = {
+      {"edit", other, nullptr, [this] { return other->Text(); }},
+      {"memo", memo, nullptr, [memo] { return memo->Text(); }},
+      {"combo box", combo, nullptr, [combo] { return combo->Text(); }},
+      {"rich edit", rich, nullptr, [rich] { return rich->Text(); }},
+      {"grid's editor", grid, [grid] { grid->SetEditorMode(true); }, [grid] { return grid->Cells(1, 1); }},
+      {"tree's label", tree, [node] { node->EditText(); }, [node] { return node->Text(); }},
+      {"list's caption", list, [item] { item->EditCaption(); }, [item] { return item->Caption(); }},
+  };
+  for (const Case& c : cases) {
+    c.control->BringToFront();
+    Focus(c.control);
+    if (c.start) c.start();
+    Pump();
+    const std::string before = c.text();
+    pressed = 0;
+    Key(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier, "d");
+    Key(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier, "h");
+    // An editor laid over the control keeps what Enter ends it with.
+    if (c.start) Key(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, "\r");
+    Pump();
+    EXPECT_EQ(c.text(), before) << c.name;
+    EXPECT_EQ(pressed, 1) << c.name;
+  }
+}
 
 TEST_F(EditTest, PasteAndCutComeAsMessagesThatADescendantTakes) {
   QApplication::clipboard()->setText("pasted");

@@ -183,5 +183,34 @@ TEST_F(FormLayoutTest, ScreenshotOfTheStreamedForm) {
   EXPECT_EQ(img.pixelColor(50, 200), QColor(192, 192, 192));
 }
 
+// A group box as the platform draws it: the frame's top runs through the
+// middle of the caption, so that a control placed below the caption sits
+// inside the frame.
+TEST_F(FormLayoutTest, AGroupBoxFramesItsControlsFromTheMiddleOfItsCaption) {
+  auto form = std::make_unique<TForm>(nullptr);
+  form->SetBounds(40, 40, 300, 120);
+  auto* box = new TGroupBox(form.get());
+  box->SetParent(form.get());
+  box->SetBounds(8, 8, 192, 38);
+  box->SetCaption("Reception Menu Selection");
+  auto* menu = new TEdit(form.get());
+  menu->SetParent(box);
+  menu->SetBounds(8, 14, 22, 19);
+  ShowActive(form.get());
+  Pump();
+  const QImage img = WidgetOf(box)->grab().toImage();
+  const int middle = box->Canvas()->TextHeight("0") / 2 - 1;
+  const QColor shadow = ToQColor(clBtnShadow);
+  const int right = box->Width() - 4;  // right of the caption
+  int top = -1;
+  for (int y = 0; y < img.height() && top < 0; ++y)
+    if (img.pixelColor(right, y) == shadow) top = y;
+  EXPECT_EQ(top, middle);
+  EXPECT_NE(img.pixelColor(12, middle), shadow) << "the caption is written over the frame";
+  EXPECT_GT(menu->Top(), top);
+  EXPECT_EQ(img.pixelColor(0, box->Height() - 2), shadow);  // the frame's left and bottom edges
+  EXPECT_EQ(img.pixelColor(box->Width() / 2, box->Height() - 2), shadow);
+}
+
 }  // namespace
 }  // namespace fw::test

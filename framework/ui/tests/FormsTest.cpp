@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "ShownBoxes.h"
 #include "StdCtrls.h"
 #include "UiTest.h"
 
@@ -129,6 +130,80 @@ TEST_F(FormsTest, ShowModalRunsUntilAButtonGivesAResult) {
         form->ShowModal();
       },
       EInvalidOperation);
+}
+
+// However a modal form ends, the window that had the keyboard has it back,
+// on the control that had it, and its controls answer the mouse.
+TEST_F(FormsTest, EveryWayOutOfAModalFormGivesTheKeyboardBack) {
+  ShownBoxes boxes;
+  ShowActive(form.get());
+  struct Dialog {
+    TForm* form;
+    TEdit *first, *second;
+    TButton* cancel;
+  };
+  auto press = [](TWinControl* c) { Mouse(WidgetOf(c), QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton); };
+  struct Case {
+    const char* way;
+    std::function<void(Dialog&)> leave;
+  } cases[] = {
+      {"its Cancel button", [](Dialog& d) { d.cancel->Click(); }},
+      {"Esc", [](Dialog& d) { Key(WidgetOf(d.first), Qt::Key_Escape, Qt::NoModifier, "\x1b"); }},
+      {"the close box", [](Dialog& d) { WidgetOf(d.form)->close(); }},
+      {"freed by its close", [](Dialog& d) {
+         d.form->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+         d.form->Close();
+       }},
+      // The box of a refused exit comes up inside a press, and takes the press's release.
+      {"Esc after a refused exit", [press](Dialog& d) {
+         d.first->OnExit = [](TObject*) { throw Exception("Not now"); };
+         press(d.second);
+         Key(WidgetOf(d.first), Qt::Key_Escape, Qt::NoModifier, "\x1b");
+       }},
+      {"hidden while a control of it holds the mouse", [](Dialog& d) {
+         d.second->SetMouseCapture(true);
+         d.form->Hide();
+       }},
+      {"a raising OnShow", nullptr},
+      // The control that had the keyboard cannot take it back: the next one does.
+      {"its opener's control disabled meanwhile", [this](Dialog& d) {
+         edit->SetEnabled(false);
+         d.cancel->Click();
+       }},
+  };
+  for (const Case& c : cases) {
+    Focus(edit);
+    Dialog d;
+    d.form = new TForm(form.get());
+    d.form->AfterConstruction();
+    d.form->SetBounds(150, 150, 200, 120);
+    auto add = [&d](auto* control, int y) {
+      control->SetParent(d.form);
+      control->SetTop(y);
+      return control;
+    };
+    d.first = add(new TEdit(d.form), 10);
+    d.second = add(new TEdit(d.form), 40);
+    d.cancel = add(new TButton(d.form), 70);
+    d.cancel->SetCancel(true);
+    d.cancel->SetModalResult(mrCancel);
+    if (c.leave) {
+      QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(PumpUntil([&d] { return d.form->Active() && d.first->Focused(); })) << c.way;
+        c.leave(d);
+      });
+      d.form->ShowModal();
+    } else {
+      d.form->OnShow = [](TObject*) { throw Exception("Cannot show"); };
+      EXPECT_THROW(d.form->ShowModal(), Exception);
+    }
+    TWinControl* back = edit->Enabled() ? static_cast<TWinControl*>(edit) : memo;
+    EXPECT_TRUE(PumpUntil([&] { return form->Active() && back->Focused(); })) << c.way;
+    clicks.clear();
+    QTest::mouseClick(WidgetOf(exitButton), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(clicks, std::vector<std::string>{"Exit"}) << c.way;
+  }
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Not now."});
 }
 
 TEST_F(FormsTest, CloseAsksThenHidesFreesOrStays) {

@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <map>
@@ -467,6 +468,74 @@ TEST_F(TreeViewTest, SelectingAsksAndTellsAndCanBeRefused) {
   EXPECT_EQ(tree->Selected(), B);
   EXPECT_EQ(log, (std::vector<std::string>{"changing B", "change B", "changing C"}));
   EXPECT_TRUE(B->Focused());
+}
+
+// Selecting a node shows it, as the platform's tree does: its collapsed
+// parents open, each asked, and the view scrolls to it; inside an update the
+// scroll waits for the update's end.
+TEST_F(TreeViewTest, SelectingShowsTheNode) {
+  TTreeNodes* n = tree->Items();
+  for (int i = 0; i < 40; ++i) n->Add(nullptr, "Table # " + std::to_string(i));
+  TTreeNode* table = n->Add(nullptr, "Table # 40");
+  TTreeNode* person = n->AddChild(n->AddChild(table, "Group"), "Hidden Guest");
+  std::vector<std::string> log;
+  tree->OnExpanding = [&](TObject*, TTreeNode* node, bool&) { log.push_back("expanding " + node->Text()); };
+  tree->OnExpanded = [&](TObject*, TTreeNode* node) { log.push_back("expanded " + node->Text()); };
+  ShowActive(form.get());
+  auto shown = [this](const TTreeNode* node) {
+    const TRect r = node->DisplayRect(false);
+    return r.Height() > 0 && r.Top >= 0 && r.Bottom <= tree->ClientHeight();
+  };
+  ASSERT_FALSE(person->IsVisible());
+  tree->SetSelected(person);
+  EXPECT_EQ(log, (std::vector<std::string>{"expanding Table # 40", "expanded Table # 40", "expanding Group",
+                                           "expanded Group"}));
+  EXPECT_TRUE(person->IsVisible());
+  EXPECT_TRUE(shown(person));
+
+  // Selected again after its table was closed by hand, it shows again.
+  table->Collapse(false);
+  tree->SetSelected(n->GetFirstNode());
+  EXPECT_TRUE(shown(n->GetFirstNode()));
+  n->BeginUpdate();
+  n->AddChild(n->GetFirstNode(), "During the update");
+  tree->SetSelected(person);
+  EXPECT_TRUE(person->IsVisible());
+  n->EndUpdate();
+  EXPECT_TRUE(shown(person));
+
+  // A parent that refuses to open leaves the node selected and hidden.
+  table->Collapse(false);
+  tree->SetSelected(nullptr);
+  tree->OnExpanding = [](TObject*, TTreeNode*, bool& allow) { allow = false; };
+  tree->SetSelected(person);
+  EXPECT_EQ(tree->Selected(), person);
+  EXPECT_FALSE(person->IsVisible());
+}
+
+// Nodes wider than the view give it a horizontal scroll bar, which goes
+// again when they no longer are.
+TEST_F(TreeViewTest, LongNodesGetAHorizontalScrollBar) {
+  form->SetBounds(50, 50, 180, 300);
+  tree->Font()->SetSize(14);
+  TTreeNode* table = tree->Items()->Add(nullptr, "Table # 1");
+  TTreeNode* person = tree->Items()->AddChild(table, "Cornelius Vandermeer-Alexandrakis - Vegetarian Fish or Fowl");
+  ShowActive(form.get());
+  auto* w = static_cast<QTreeView*>(WidgetOf(tree));
+  auto bar = [w] {
+    Pump();
+    return w->horizontalScrollBar()->isVisible() && w->horizontalScrollBar()->maximum() > 0;
+  };
+  EXPECT_FALSE(bar()) << "the long node is not shown";
+  table->Expand(false);
+  EXPECT_TRUE(bar());
+  // Scrolled to its end, the whole label is in view.
+  w->horizontalScrollBar()->setValue(w->horizontalScrollBar()->maximum());
+  Pump();
+  const TRect label = person->DisplayRect(true);
+  EXPECT_LE(label.Right, w->viewport()->width());
+  table->Collapse(false);
+  EXPECT_FALSE(bar());
 }
 
 }  // namespace
