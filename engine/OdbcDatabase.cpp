@@ -50,6 +50,8 @@ struct Api {
   ORVEX_ODBC_CALL_(GetData)
   ORVEX_ODBC_CALL_(RowCount)
   ORVEX_ODBC_CALL_(BindParameter)
+  ORVEX_ODBC_CALL_(BindCol)
+  ORVEX_ODBC_CALL_(SetStmtAttr)
   ORVEX_ODBC_CALL_(Cancel)
   ORVEX_ODBC_CALL_(EndTran)
 #undef ORVEX_ODBC_CALL_
@@ -88,6 +90,8 @@ const Api& TheApi() {
   ORVEX_ODBC_BIND_(GetData)
   ORVEX_ODBC_BIND_(RowCount)
   ORVEX_ODBC_BIND_(BindParameter)
+  ORVEX_ODBC_BIND_(BindCol)
+  ORVEX_ODBC_BIND_(SetStmtAttr)
   ORVEX_ODBC_BIND_(Cancel)
   ORVEX_ODBC_BIND_(EndTran)
 #undef ORVEX_ODBC_BIND_
@@ -393,18 +397,51 @@ Field FieldOf(const std::string& name, SQLSMALLINT type, SQLULEN size) {
   return f;
 }
 
+// Digits of n, width of them, into p.
+char* PutDigits(char* p, unsigned n, int width) {
+  for (int i = width - 1; i >= 0; --i, n /= 10) p[i] = static_cast<char>('0' + n % 10);
+  return p + width;
+}
+
+// A date, time or timestamp as the engine's files write it.
+std::string DateText(const SQL_DATE_STRUCT& d) {
+  char b[10];
+  PutDigits(b, static_cast<unsigned>(d.year), 4);
+  b[4] = b[7] = '-';
+  PutDigits(b + 5, d.month, 2);
+  PutDigits(b + 8, d.day, 2);
+  return std::string(b, 10);
+}
+std::string TimeText(unsigned h, unsigned m, unsigned s, unsigned ms, bool fraction) {
+  char b[12];
+  PutDigits(b, h, 2);
+  b[2] = b[5] = ':';
+  PutDigits(b + 3, m, 2);
+  PutDigits(b + 6, s, 2);
+  if (!fraction) return std::string(b, 8);
+  b[8] = '.';
+  PutDigits(b + 9, ms, 3);
+  return std::string(b, 12);
+}
+
 // An executed statement's rows, read from the driver a row at a time: the
-// source of an answer's virtual table.
+// source of an answer's virtual table. An answer without long values takes
+// its rows from the driver a block at a time into bound buffers, which
+// spares a call of the driver manager for every value; one with long values
+// reads each value whole, in pieces.
 class Rows {
 public:
   Rows(std::shared_ptr<OdbcConnection> conn, SQLHSTMT st, std::vector<Column> columns)
-      : conn_(std::move(conn)), st_(st), columns_(std::move(columns)), values_(columns_.size()) {}
+      : conn_(std::move(conn)), st_(st), columns_(std::move(columns)), values_(columns_.size()) {
+    BindBlock();
+  }
   ~Rows() { TheApi().FreeHandle(SQL_HANDLE_STMT, st_); }
   Rows(const Rows&) = delete;
   Rows& operator=(const Rows&) = delete;
 
   // The next row's values; false after the last.
   bool Next() {
+    if (!bound_.empty()) return NextInBlock();
     const Api& api = TheApi();
     SQLRETURN r = api.Fetch(st_);
     if (r == SQL_NO_DATA) return false;
@@ -425,6 +462,118 @@ public:
   }
 
 private:
+  static constexpr SQLULEN kBlock = 256;
+
+  // A column's buffers of a block: kBlock values of width bytes, and their lengths.
+  struct Bound {
+    SQLSMALLINT cType = 0;
+    std::size_t width = 0;
+    std::vector<char> data;
+    std::vector<SQLLEN> lengths;
+  };
+
+  static bool Long(const Field& f) { return f.type == ORVEX_FT_MEMO || f.type == ORVEX_FT_BLOB; }
+
+  void BindBlock() {
+    if (std::any_of(columns_.begin(), columns_.end(), [](const Column& c) { return Long(c.field); })) return;
+    const Api& api = TheApi();
+    if (!Ok(api.SetStmtAttr(st_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0)) ||
+        !Ok(api.SetStmtAttr(st_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0)))
+      return Unbind();
+    std::vector<Bound> bound(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const Field& f = columns_[i].field;
+      Bound& b = bound[i];
+      switch (f.type) {
+        case ORVEX_FT_FLOAT: b.cType = SQL_C_DOUBLE, b.width = sizeof(double); break;
+        case ORVEX_FT_DATE: b.cType = SQL_C_TYPE_DATE, b.width = sizeof(SQL_DATE_STRUCT); break;
+        case ORVEX_FT_TIME: b.cType = SQL_C_TYPE_TIME, b.width = sizeof(SQL_TIME_STRUCT); break;
+        case ORVEX_FT_DATETIME: b.cType = SQL_C_TYPE_TIMESTAMP, b.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
+        case ORVEX_FT_STRING: b.cType = SQL_C_CHAR, b.width = 4u * f.size + 2; break;
+        default: b.cType = SQL_C_SBIGINT, b.width = sizeof(SQLBIGINT); break;
+      }
+      b.data.assign(b.width * kBlock, 0);
+      b.lengths.assign(kBlock, 0);
+      if (!Ok(api.BindCol(st_, static_cast<SQLUSMALLINT>(i + 1), b.cType, b.data.data(), static_cast<SQLLEN>(b.width),
+                          b.lengths.data())))
+        return Unbind();
+    }
+    bound_ = std::move(bound);
+  }
+
+  // Back to a row at a time, for a driver that takes no blocks.
+  void Unbind() {
+    const Api& api = TheApi();
+    api.SetStmtAttr(st_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
+    api.SetStmtAttr(st_, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      api.BindCol(st_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, nullptr, 0, nullptr);
+  }
+
+  bool NextInBlock() {
+    if (++at_ >= fetched_) {
+      at_ = 0;
+      fetched_ = 0;
+      SQLRETURN r = TheApi().Fetch(st_);
+      if (r == SQL_NO_DATA) return false;
+      if (!Ok(r)) FailOn(SQL_HANDLE_STMT, st_, ORVEX_ERR_SERVER, "reading a row");
+      if (fetched_ == 0) return false;
+    }
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const Bound& b = bound_[i];
+      const Field& f = columns_[i].field;
+      SqlValue& v = values_[i];
+      const SQLLEN length = b.lengths[at_];
+      const char* p = b.data.data() + at_ * b.width;
+      if (length == SQL_NULL_DATA) {
+        v.kind = SqlValue::Null;
+        continue;
+      }
+      switch (b.cType) {
+        case SQL_C_DOUBLE:
+          v.kind = SqlValue::Real;
+          std::memcpy(&v.r, p, sizeof v.r);
+          break;
+        case SQL_C_SBIGINT:
+          v.kind = SqlValue::Int;
+          std::memcpy(&v.i, p, sizeof v.i);
+          if (f.type == ORVEX_FT_BOOLEAN) v.i = v.i != 0;
+          break;
+        case SQL_C_TYPE_DATE: {
+          SQL_DATE_STRUCT d;
+          std::memcpy(&d, p, sizeof d);
+          CheckYear(d.year, f);
+          v.kind = SqlValue::Text;
+          v.s = DateText(d);
+          break;
+        }
+        case SQL_C_TYPE_TIME: {
+          SQL_TIME_STRUCT t;
+          std::memcpy(&t, p, sizeof t);
+          v.kind = SqlValue::Text;
+          v.s = TimeText(t.hour, t.minute, t.second, 0, false);
+          break;
+        }
+        case SQL_C_TYPE_TIMESTAMP: {
+          SQL_TIMESTAMP_STRUCT t;
+          std::memcpy(&t, p, sizeof t);
+          CheckYear(t.year, f);
+          v.kind = SqlValue::Text;
+          v.s = DateText({t.year, t.month, t.day}) + " " +
+                TimeText(t.hour, t.minute, t.second, static_cast<unsigned>(t.fraction / 1000000), true);
+          break;
+        }
+        default:
+          if (length == SQL_NO_TOTAL || static_cast<std::size_t>(length) >= b.width - 1)
+            Fail(ORVEX_ERR_SERVER, f.name + ": the driver gave a value longer than the column it described");
+          v.kind = SqlValue::Text;
+          v.s.assign(p, static_cast<std::size_t>(length));
+          break;
+      }
+    }
+    return true;
+  }
+
   // A value read whole in pieces: texts (cType SQL_C_CHAR, each piece ended
   // by a NUL) and bytes.
   bool ReadLong(SQLUSMALLINT col, SQLSMALLINT cType, std::string& out) {
@@ -454,7 +603,6 @@ private:
 
   void Read(SQLUSMALLINT col, const Column& c, SqlValue& v) {
     const Field& f = c.field;
-    char text[40];
     switch (f.type) {
       case ORVEX_FT_BOOLEAN:
       case ORVEX_FT_SMALLINT:
@@ -473,24 +621,21 @@ private:
         SQL_DATE_STRUCT d{};
         if (!ReadFixed(col, SQL_C_TYPE_DATE, d)) return void(v = SqlValue());
         CheckYear(d.year, f);
-        std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
-        v = SqlValue::OfText(text);
+        v = SqlValue::OfText(DateText(d));
         return;
       }
       case ORVEX_FT_TIME: {
         SQL_TIME_STRUCT t{};
         if (!ReadFixed(col, SQL_C_TYPE_TIME, t)) return void(v = SqlValue());
-        std::snprintf(text, sizeof text, "%02u:%02u:%02u", t.hour, t.minute, t.second);
-        v = SqlValue::OfText(text);
+        v = SqlValue::OfText(TimeText(t.hour, t.minute, t.second, 0, false));
         return;
       }
       case ORVEX_FT_DATETIME: {
         SQL_TIMESTAMP_STRUCT t{};
         if (!ReadFixed(col, SQL_C_TYPE_TIMESTAMP, t)) return void(v = SqlValue());
         CheckYear(t.year, f);
-        std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u.%03u", t.year, t.month, t.day, t.hour,
-                      t.minute, t.second, static_cast<unsigned>(t.fraction / 1000000));
-        v = SqlValue::OfText(text);
+        v = SqlValue::OfText(DateText({t.year, t.month, t.day}) + " " +
+                             TimeText(t.hour, t.minute, t.second, static_cast<unsigned>(t.fraction / 1000000), true));
         return;
       }
       case ORVEX_FT_BLOB: {
@@ -517,6 +662,9 @@ private:
   SQLHSTMT st_;
   std::vector<Column> columns_;
   std::vector<SqlValue> values_;
+  std::vector<Bound> bound_;  // empty: a row at a time
+  SQLULEN fetched_ = 0;       // rows of the block in hand
+  SQLULEN at_ = 0;            // the row of the block being read
 };
 
 // The virtual table that gives an answer's statement the rows of a server:
