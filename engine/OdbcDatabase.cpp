@@ -60,8 +60,22 @@ struct Api {
 
 bool Ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
+// The environment goes when the engine does, and with it what the drivers
+// it loaded keep for the process.
+struct Environment {
+  SQLHENV env = nullptr;
+  decltype(&::SQLFreeHandle) free = nullptr;
+  Environment() = default;
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+  ~Environment() {
+    if (env) free(SQL_HANDLE_ENV, env);
+  }
+};
+
 const Api& TheApi() {
   static std::optional<Api> api;
+  static Environment environment;
   if (api) return *api;
   const char* given = std::getenv("ORVEX_ODBC_LIBRARY");
   std::string name = given && *given ? given : kDriverManager;
@@ -99,6 +113,8 @@ const Api& TheApi() {
   if (!Ok(a.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &a.env)))
     Fail(ORVEX_ERR_ODBCDRIVER, "the ODBC driver manager " + name + " gives no environment");
   a.SetEnvAttr(a.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  environment.free = a.FreeHandle;
+  environment.env = a.env;
   api = a;
   return *api;
 }

@@ -4,6 +4,7 @@
 // folder it was pointed at for the rest of the process, so the folder is one
 // a process (beside the test's temporary folders), written afresh by each test.
 #pragma once
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +22,10 @@ namespace fw::test {
 class OdbcConfig {
 public:
   OdbcConfig() : dir_((TestFolder() / ("odbc." + std::to_string(::getpid()))).string()) {
+    // unixODBC keeps a cache of its files for the process and never frees it:
+    // its library stays loaded, so that the leak checker can name it
+    // (scripts/lsan.supp) even after the drivers that use it are unloaded
+    ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     std::filesystem::create_directories(dir_);
     env_.Set("ODBCSYSINI", dir_)
         .Set("ODBCINI", dir_ + "/user-odbc.ini")
