@@ -78,9 +78,9 @@ std::vector<OrvexFieldDesc> StoreFields(const std::vector<Field>& fields) {
 // Copies a file's bytes to a new file beside to, then renames it into place.
 void CopyFile(const std::string& from, const std::string& to) {
   std::string temp = to + ".copying";
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) Fail(ORVEX_ERR_ACCESS, from);
-  fw::TScopeExit closeIn([&] { ::close(in); });
+  // read through the process's hold on it: closing a descriptor of its own
+  // would drop the locks of the process's connections to the file
+  std::shared_ptr<FileHold> in = HoldFile(from);
   int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) Fail(ORVEX_ERR_ACCESS, to);
   bool done = false;
@@ -89,10 +89,11 @@ void CopyFile(const std::string& from, const std::string& to) {
     if (!done) ::unlink(temp.c_str());
   });
   char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
+  for (off_t offset = 0;;) {
+    ssize_t n = ::pread(in->Descriptor(), buf, sizeof buf, offset);
     if (n == 0) break;
     if (n < 0) Fail(ORVEX_ERR_IO, from);
+    offset += n;
     for (ssize_t at = 0; at < n;) {
       ssize_t w = ::write(out, buf + at, static_cast<std::size_t>(n - at));
       if (w < 0) Fail(errno == ENOSPC ? ORVEX_ERR_DISKFULL : ORVEX_ERR_IO, to);
@@ -156,7 +157,7 @@ AnswerCursor::AnswerCursor(std::shared_ptr<SqlSession> session, sqlite3_stmt* st
   }
   if (live_) {
     auto lock = std::make_unique<TableLock>(live_->table->path.path, TableLock::Shared);
-    auto c = std::make_unique<TableCursor>(TableFile::Open(live_->table->path), false, false);
+    auto c = std::make_unique<TableCursor>(TableFile::Open(live_->table->path, *lock), false, false);
     c->SetLock(std::move(lock));
     targetHandle_ = TheHandles().Add(std::move(c));
   }

@@ -19,10 +19,9 @@ namespace orvex {
 class AnswerCursor : public RecordCursor {
 public:
   // What an answer holds of its database while it lives: its tables stay
-  // attached and cannot be opened exclusively.
+  // attached, and so cannot be opened exclusively.
   struct Holds {
     std::vector<SqlSession::TableRef> tables;
-    std::vector<std::unique_ptr<TableLock>> locks;
   };
   // The table a live answer posts to; answer field i is the table's field map[i].
   struct Live {

@@ -109,7 +109,7 @@ void RecordCursor::FreeBlob(std::uint8_t* rec, std::uint16_t fieldNo) {
 
 TableCursor::TableCursor(std::shared_ptr<TableFile> table, bool readOnly, bool exclusive)
     : t_(std::move(table)), readOnly_(readOnly), exclusive_(exclusive), nextLimit_(kFirstBatch) {
-  if (!readOnly_ && !t_->Writable()) Fail(ORVEX_ERR_ACCESS, t_->Path());
+  if (!readOnly_) t_->RequireWritable();
   for (const IndexDef& x : t_->Indexes())
     if (x.primary) index_ = &x;
 }
@@ -692,6 +692,7 @@ void TableCursor::Delete() {
   if (readOnly_) Fail(ORVEX_ERR_READONLY, t_->Path());
   if (pos_ != Pos::On) Fail(pos_ == Pos::Crack && crackDeleted_ ? ORVEX_ERR_RECDELETED : ORVEX_ERR_NOCURRREC);
   Bound old = RowBound(cur_);
+  t_->Hold().RequirePresent();
   sqlite3_stmt* st = t_->Prepare("DELETE FROM records WHERE " + t_->RowId() + " = ?");
   StmtUse use(st);
   sqlite3_bind_int64(st, 1, old.rowid);

@@ -234,7 +234,7 @@ OrvexResult OpenTable(hOrvexDb db, const char* tableName, const char* driverType
     TablePath t = Resolve(db, tableName, driverType);
     bool exclusive = shareMode == ORVEX_SHARE_EXCLUSIVE;
     auto lock = std::make_unique<TableLock>(t.path, exclusive ? TableLock::Exclusive : TableLock::Shared);
-    auto c = std::make_unique<TableCursor>(TableFile::Open(t), openMode == ORVEX_OPEN_READONLY, exclusive);
+    auto c = std::make_unique<TableCursor>(TableFile::Open(t, *lock), openMode == ORVEX_OPEN_READONLY, exclusive);
     if (indexName && *indexName) c->SwitchToIndex(c->FindIndex(indexName), false);
     c->SetLock(std::move(lock));
     *cursor = TheHandles().Add(std::move(c));
@@ -247,8 +247,8 @@ OrvexResult EmptyTable(hOrvexDb db, hOrvexCursor cursor, const char* tableName, 
     if (cursor) return MovableTable(cursor).Empty();
     TablePath t = Resolve(db, tableName, driverType);
     TableLock lock(t.path, TableLock::Shared);
-    auto file = TableFile::Open(t);
-    if (!file->Writable()) Fail(ORVEX_ERR_ACCESS, t.path);
+    auto file = TableFile::Open(t, lock);
+    file->RequireWritable();
     file->Empty();
   });
 }
@@ -269,8 +269,8 @@ OrvexResult PackTable(hOrvexDb db, hOrvexCursor cursor, const char* tableName, c
     TablePath t = Resolve(db, tableName, driverType);
     if (t.format != Format::Zentor) Fail(ORVEX_ERR_NOTSUPPORTED, t.path);
     TableLock lock(t.path, TableLock::Sole);
-    auto file = TableFile::Open(t);
-    if (!file->Writable()) Fail(ORVEX_ERR_ACCESS, t.path);
+    auto file = TableFile::Open(t, lock);
+    file->RequireWritable();
     file->Pack(rebuildIndexes != 0);
   });
 }
@@ -286,8 +286,8 @@ OrvexResult DoRestructure(hOrvexDb db, std::uint16_t descCount, const OrvexTable
       Fail(ORVEX_ERR_INVALIDDESC, "driver type");
     TablePath t = Resolve(db, td.name, td.driverType);
     TableLock lock(t.path, TableLock::Sole);
-    auto file = TableFile::Open(t);
-    if (!file->Writable()) Fail(ORVEX_ERR_ACCESS, t.path);
+    auto file = TableFile::Open(t, lock);
+    file->RequireWritable();
     file->SetProtectedFlag(td.protectedFlag);
     if (td.packFlag) file->Pack(true);
   });

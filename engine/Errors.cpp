@@ -146,6 +146,10 @@ const char* MessageOf(OrvexResult code) {
   return "Unknown engine error";
 }
 
+std::string BusyDetail(const std::string& table) {
+  return table + ": another program is changing it; try again once it has finished";
+}
+
 void SetLastError(OrvexResult code, std::string detail, std::vector<ServerRecord> records) {
   LastError& noted = Noted();
   if (records.empty() && noted.code == code && noted.detail == detail) records = std::move(noted.records);

@@ -50,6 +50,10 @@ OrvexResult RunEntry(const std::function<void()>& body) noexcept;
 // The English message of a code; a generic text for codes the engine lacks.
 const char* MessageOf(OrvexResult code);
 
+// The detail of ORVEX_ERR_BUSY for a table another writer holds: the table,
+// who holds it, and what helps.
+std::string BusyDetail(const std::string& table);
+
 // Remembers the failure that an entry is about to answer.
 void SetLastError(OrvexResult code, std::string detail, std::vector<ServerRecord> records = {});
 // The last failure as entries of its report (299): 1 is the failure itself

@@ -364,6 +364,38 @@ typedef struct {
  * process committed; changes of other processes are seen at the next read
  * from the file and at once after a refresh (529).
  *
+ * Sharing. Processes share a table file through SQLite's locks and an
+ * flock(2) lock on the file. A process holds it shared while it has the table
+ * in use: a cursor open, or the table attached to a database's statements
+ * (section 9); exclusively for an exclusive cursor and for work that needs
+ * the table alone (pack, restructure, delete, create or keep over it), which
+ * is refused while this or another process has the table in use (another
+ * program with the file open through SQLite alone included):
+ * ORVEX_ERR_TABLEINUSE (ORVEX_ERR_EXCLREFUSED for an exclusive open), the
+ * detail naming the file, whether this program or another holds it, and
+ * what helps. A process closes no descriptor of a table file while one of
+ * its connections has the file open, which would drop SQLite's locks: so no
+ * process checkpoints away or removes the WAL of a table in use elsewhere.
+ *
+ * A file removed or replaced at its path while the table is open: the
+ * cursors that have it open go on reading the old file, and every post,
+ * empty, pack or restructure of it answers ORVEX_ERR_NOSUCHTABLE, the detail
+ * saying which befell it (the file is looked at when each write begins and
+ * before it commits). Those cursors close without harm; the WAL and shared-memory files the old file left at the path go
+ * once no process uses them, so that nothing of it is ever read as another
+ * file's; and until they are closed, the process refuses to open the new
+ * file at that path (ORVEX_ERR_TABLEINUSE).
+ *
+ * Files that cannot be written. A table in a folder that cannot be written
+ * (on a read-only medium) is read as it stands when it comes without changes
+ * in its WAL: it opens read-only, and a read-write open answers
+ * ORVEX_ERR_ACCESS saying that the medium is read-only. A WAL with changes
+ * that cannot be read there without its shared-memory file, and a WAL or
+ * shared-memory file the user may not read or write, answer ORVEX_ERR_ACCESS
+ * naming that file. A full disk refuses a post, a save of the configuration
+ * and a table's creation with ORVEX_ERR_DISKFULL, leaving what was there
+ * whole; work goes on once space is freed.
+ *
  * Record, lock and property arguments that the ordinals' argument lists name
  * but this engine does not use (lock: pass 0; record properties: pass NULL)
  * are accepted and ignored.
@@ -515,8 +547,9 @@ typedef struct {
    * the natural order when there is none. openMode ORVEX_OPEN_*, shareMode                        \
    * ORVEX_SHARE_*. An exclusive cursor is the table's only one, across                            \
    * processes (an flock(2) lock on the table file): a second open is refused                      \
-   * with ORVEX_ERR_TABLEINUSE, and an exclusive open of a table open elsewhere                    \
-   * with ORVEX_ERR_EXCLREFUSED. The cursor starts at the beginning. */                            \
+   * with ORVEX_ERR_TABLEINUSE, and an exclusive open of a table in use                            \
+   * elsewhere with ORVEX_ERR_EXCLREFUSED (Sharing, above). The cursor starts                      \
+   * at the beginning. */                                                                          \
   X(ORVEX_OPEN_TABLE, 504, OpenTable, (hOrvexDb db, const char* tableName, const char* driverType, \
      const char* indexName, uint16_t openMode, uint16_t shareMode, hOrvexCursor* cursor),          \
     (db, tableName, driverType, indexName, openMode, shareMode, cursor))                           \
@@ -1071,7 +1104,8 @@ typedef struct {
  * waits another second and asks again, Fail and the default give up with
  * ORVEX_ERR_BUSY. A save field of -1 keeps the answer for the rest of the
  * session, which is then not asked again. Without a callback a post waits five
- * seconds before it gives up. The callback may call the engine, but must not
+ * seconds before it gives up. ORVEX_ERR_BUSY's detail names the table, says
+ * that another program is changing it and to try again once it has finished. The callback may call the engine, but must not
  * close the cursor being posted. A test makes the engine ask by holding a
  * write transaction on the table file through SQLite. */
 
@@ -1194,10 +1228,17 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * REPLACE, does what SQLite does). Each statement outside a transaction is
  * one transaction. A statement held up by another writer of a table waits as
  * a post does, asking the busy question of section 8 (inside a transaction a
- * write waits a second and answers ORVEX_ERR_BUSY). The process's cursors see
- * its changes at their next read. A table that another cursor holds
- * exclusively is refused (ORVEX_ERR_TABLEINUSE) when the statement runs, and
- * while an answer is open its tables cannot be opened exclusively.
+ * write waits a second and answers ORVEX_ERR_BUSY, the detail naming the
+ * table). The process's cursors see its changes at their next read.
+ *
+ * A table is attached, under a shared lock (section 6, Sharing), from the
+ * first statement that names it until the database closes, or until it makes
+ * way for another (at most 10); so it is in use for other processes, which
+ * cannot open it exclusively, pack, restructure, delete or replace it. One
+ * that no prepared statement, open answer or transaction holds is let go
+ * when a cursor or work of the same process needs the table alone. A table
+ * that a cursor holds exclusively is refused (ORVEX_ERR_TABLEINUSE) when a
+ * statement names it.
  *
  * Rows affected (ORVEX_STMT_ROWS_AFFECTED): the rows the last execution of
  * an INSERT, UPDATE or DELETE wrote; -1 after a SELECT and before the first

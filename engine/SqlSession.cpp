@@ -13,6 +13,7 @@
 #include "Chars.h"
 #include "Config.h"
 #include "Errors.h"
+#include "Scope.h"
 
 namespace orvex {
 
@@ -100,7 +101,8 @@ std::string PrivateDirectory() {
 SqlSession::SqlSession(std::string directory, std::string defaultDriver)
     : directory_(std::move(directory)), defaultDriver_(std::move(defaultDriver)) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // URIs: a table on a read-only medium is attached by the name its file opened with
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   conn_.reset(db);
   if (rc != SQLITE_OK) orvex::Fail(ORVEX_ERR_NOMEMORY, "SQL connection");
   db_ = db;
@@ -122,8 +124,15 @@ SqlSession::SqlSession(std::string directory, std::string defaultDriver)
   Internal("PRAGMA temp_store=MEMORY");
 }
 
-// Statements and answers hold the session, so none is left to finalize.
-SqlSession::~SqlSession() = default;
+// Statements and answers hold the session, so none is left to finalize. The
+// connection closes before the tables' holds on their files go.
+SqlSession::~SqlSession() {
+  conn_.reset();
+  for (auto& [name, t] : tables_) {
+    t->file->Hold().Forget(t.get());
+    t->file->Hold().Disconnected();
+  }
+}
 
 void SqlSession::Internal(const std::string& sql) {
   internal_ = true;
@@ -147,8 +156,10 @@ sqlite3_stmt* SqlSession::Prepare(const std::string& sql) {
 
 int SqlSession::Step(sqlite3_stmt* st, const std::string& file, bool started) {
   const bool writing = !sqlite3_stmt_readonly(st);
+  busyFile_.clear();
   for (int waits = 1;; ++waits) {
     int rc = sqlite3_step(st);
+    if ((rc & 0xFF) == SQLITE_BUSY) busyFile_ = file;  // for the message, should it give up
     if ((rc & 0xFF) != SQLITE_BUSY || started || (writing && InTransaction())) return rc;
     sqlite3_reset(st);
     if (!RetryBusy(file, waits, writing)) return rc;
@@ -173,7 +184,7 @@ void SqlSession::Fail(int rc) const {
         orvex::Fail(ORVEX_ERR_KEYVIOL, text);
       }
       break;
-    case SQLITE_BUSY:
+    case SQLITE_BUSY: orvex::Fail(ORVEX_ERR_BUSY, BusyDetail(busyFile_.empty() ? text : busyFile_));
     case SQLITE_LOCKED: orvex::Fail(ORVEX_ERR_BUSY, text);
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -252,7 +263,8 @@ SqlSession::TableRef SqlSession::Use(std::string fileName) {
     orvex::Fail(ORVEX_ERR_TOOMANYTABLES, fileName + " was not among the tables when the transaction began");
   auto t = std::make_shared<Table>();
   t->path = ResolveTable(directory_, fileName.c_str(), nullptr);
-  t->file = TableFile::Open(t->path);
+  t->lock = std::make_unique<TableLock>(t->path.path, TableLock::Shared);
+  t->file = TableFile::Open(t->path, *t->lock);
   struct stat st;
   if (::stat(t->path.path.c_str(), &st) != 0) orvex::Fail(ORVEX_ERR_NOSUCHTABLE, t->path.path);
   t->dev = st.st_dev;
@@ -268,6 +280,8 @@ SqlSession::TableRef SqlSession::Use(std::string fileName) {
   Attach(*t);
   t->lastUse = ++clock_;
   tables_[fileName] = t;
+  // kept attached while unused, until the process needs the table alone
+  t->file->Hold().OnNeededAlone(t.get(), [this] { DetachUnused(); });
   return t;
 }
 
@@ -297,13 +311,21 @@ void SqlSession::Attach(Table& t) {
   std::string sql = "ATTACH DATABASE ? AS " + Quote(t.schema);
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, t.path.path.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, t.file->SqliteName().c_str(), -1, SQLITE_TRANSIENT);
     rc = sqlite3_step(st);
     rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
   sqlite3_finalize(st);
   internal_ = false;
   if (rc != SQLITE_OK) Fail(rc);
+  t.file->Hold().Connected();
+  // a view that fails leaves the table attached, to be detached with the others
+  fw::TScopeFail detach([&] {
+    try {
+      Detach(t);
+    } catch (const Error&) {
+    }
+  });
 
   const TableFile& f = *t.file;
   std::string s = Quote(t.schema), columns;
@@ -313,6 +335,7 @@ void SqlSession::Attach(Table& t) {
            CheckCalls(t.id, f, false) + "; " + UniqueChecks(t, false) + "END;" + "CREATE TEMP TRIGGER " +
            Quote(t.schema + "_update") + " BEFORE UPDATE OF " + columns + " ON " + s + ".records BEGIN " +
            CheckCalls(t.id, f, true) + "; " + UniqueChecks(t, true) + "END;" + "PRAGMA " + s + ".synchronous=FULL");
+  t.file->Hold().RememberSidecars();
 }
 
 // A unique index that folds case is kept unique here, as a post keeps it:
@@ -357,6 +380,26 @@ void SqlSession::Detach(Table& t) {
   std::string drop;
   for (const char* trigger : {"_insert", "_update"}) drop += "DROP TRIGGER IF EXISTS temp." + Quote(t.schema + trigger) + "; ";
   Internal("DROP VIEW IF EXISTS temp." + Quote(t.view) + "; " + drop + "DETACH DATABASE " + Quote(t.schema));
+  t.file->Hold().Forget(&t);
+  t.file->Hold().Disconnected();
+}
+
+void SqlSession::DetachUnused() noexcept {
+  if (InTransaction()) return;
+  for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st; st = sqlite3_next_stmt(db_, st))
+    if (sqlite3_stmt_busy(st)) return;
+  for (auto it = tables_.begin(); it != tables_.end();) {
+    if (it->second.use_count() > 1) {
+      ++it;
+      continue;
+    }
+    try {
+      Detach(*it->second);
+    } catch (const Error&) {
+      return;  // still attached: it goes with the next ones
+    }
+    it = tables_.erase(it);
+  }
 }
 
 // orvex_fold(table, field, value): the folded key a table keeps for a value of

@@ -39,6 +39,8 @@ public:
     std::string schema;  // the attached database's name
     std::string view;    // the name statements use
     TablePath path;
+    // Held while attached, so that other processes know the file is in use.
+    std::unique_ptr<TableLock> lock;
     std::shared_ptr<TableFile> file;  // its fields, indexes and checks
     dev_t dev = 0;
     ino_t ino = 0;
@@ -68,6 +70,10 @@ public:
   // nothing holds it, else refused as in use. The name is a copy: one
   // taken from TableNames would go when attaching reads the directory again.
   TableRef Use(std::string fileName);
+  // Detaches the tables that no statement, answer or transaction holds, for
+  // a cursor of the process that needs one of them alone; they are attached
+  // again when a statement names them. Nothing while the connection reads.
+  void DetachUnused() noexcept;
   // The table of an attached database's name, or nullptr.
   Table* BySchema(const std::string& schema) const;
   // True when the file is still the one attached.
@@ -124,6 +130,7 @@ private:
   sqlite3* db_ = nullptr;
   bool internal_ = false;
   std::string refusal_;
+  std::string busyFile_;  // the table the last step found held by another writer
   int nextId_ = 1;
   std::uint64_t clock_ = 0;
   std::map<std::string, TableRef> tables_;  // by file name

@@ -540,9 +540,7 @@ OrvexHandle Statement::Execute() {
     }
   if (!st_) Compile();
   AnswerCursor::Holds holds;
-  holds.tables = plan_.tables;
-  for (const SqlSession::TableRef& t : plan_.tables)
-    holds.locks.push_back(std::make_unique<TableLock>(t->path.path, TableLock::Shared));
+  holds.tables = plan_.tables;  // attached, each under its table's lock, while the answer lives
   const bool reads = sqlite3_stmt_readonly(st_) != 0;
   const int columns = sqlite3_column_count(st_);
   // Answers still reading hold an older view of the files, which this
@@ -596,7 +594,9 @@ OrvexHandle Statement::Execute() {
 
   BindAll(st_);
   fw::TScopeExit reset([&] { sqlite3_reset(st_); });
-  const std::string busy = plan_.target ? plan_.target->path.path : session_->Directory();
+  const std::string busy = plan_.target       ? plan_.target->path.path
+                           : plan_.tables.empty() ? session_->Directory()
+                                                  : plan_.tables.front()->path.path;
   int rc;
   while ((rc = session_->Step(st_, busy, false)) == SQLITE_ROW) {
   }

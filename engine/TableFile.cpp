@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <optional>
 
 #include "Chars.h"
@@ -81,7 +85,7 @@ bool Sound(sqlite3* db) {
       break;
     case SQLITE_IOERR: Fail(ORVEX_ERR_IO, path);
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: Fail(ORVEX_ERR_BUSY, path);
+    case SQLITE_LOCKED: Fail(ORVEX_ERR_BUSY, BusyDetail(path));
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
@@ -313,13 +317,12 @@ std::vector<std::string> MarkerSql(const std::vector<Field>& fields, const std::
 // The file's first 100 bytes as SQLite lays them out. A file without
 // SQLite's mark is not a table of ours; one with the mark and fields that
 // SQLite could never have written is a damaged one, which SQLite itself
-// would report as read-only or of an unknown format.
-void CheckHeader(const std::string& path) {
+// would report as read-only or of an unknown format. Read through the
+// process's one descriptor of the file (FileHold).
+void CheckHeader(const FileHold& file) {
+  const std::string& path = file.Path();
   unsigned char h[100];
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(errno == ENOENT ? ORVEX_ERR_NOSUCHTABLE : ORVEX_ERR_ACCESS, path);
-  ssize_t n = ::read(fd, h, sizeof h);
-  ::close(fd);
+  ssize_t n = ::pread(file.Descriptor(), h, sizeof h, 0);
   if (n != static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) Fail(ORVEX_ERR_NOTATABLE, path);
   auto be32 = [&](int at) {
     return static_cast<std::uint32_t>(h[at]) << 24 | static_cast<std::uint32_t>(h[at + 1]) << 16 |
@@ -333,6 +336,15 @@ void CheckHeader(const std::string& path) {
   ok = ok && be32(44) >= 1 && be32(44) <= 4 && be32(56) >= 1 && be32(56) <= 3;
   if (!ok) Fail(ORVEX_ERR_CORRUPT, path);
 }
+
+// Why a table's folder cannot be written, as the user would put it.
+std::string ReadOnlyFolder(const std::string& path) {
+  struct statvfs fs {};
+  return ::statvfs(DirectoryOf(path).c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) ? "the medium is read-only"
+                                                                                    : "its folder cannot be written";
+}
+
+constexpr off_t kWalHeader = 32;  // a WAL file no longer than its header holds no changes
 
 // One row of a metadata table. Each value must be of its type and range;
 // anything else is damage.
@@ -439,29 +451,179 @@ TablePath ResolveTable(const std::string& directory, const char* tableName, cons
   return t;
 }
 
+// ---------------------------------------------------------------- FileHold
+
+namespace {
+
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileHold>>& Holds() {
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileHold>> holds;
+  return holds;
+}
+
+[[noreturn]] void FailToOpen(int error, const std::string& path) {
+  Fail(error == ENOENT || error == ENOTDIR ? ORVEX_ERR_NOSUCHTABLE : ORVEX_ERR_ACCESS, path);
+}
+
+std::shared_ptr<FileHold> LiveHold(dev_t dev, ino_t ino) {
+  auto it = Holds().find({dev, ino});
+  return it == Holds().end() ? nullptr : it->second.lock();
+}
+
+// The byte range of SQLite's locks in a shared-memory file; every
+// connection that maps the file holds a read lock in it.
+constexpr off_t kShmLocks = 120;
+constexpr off_t kShmLockBytes = 9;
+// SQLite's shared range in a database file, past its pending and reserved
+// bytes at 1 GB.
+constexpr off_t kSqliteShared = 0x40000000 + 2;
+constexpr off_t kSqliteSharedBytes = 510;
+
+}  // namespace
+
+std::shared_ptr<FileHold> HoldFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) FailToOpen(errno, path);
+  auto mine = [](const std::shared_ptr<FileHold>& h) { return h && h->pid_ == ::getpid(); };
+  if (auto h = LiveHold(st.st_dev, st.st_ino); mine(h)) return h;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailToOpen(errno, path);
+  ::fstat(fd, &st);
+  if (auto h = LiveHold(st.st_dev, st.st_ino); mine(h)) {
+    // Another file came to the path between the two looks, one the process
+    // holds already: closing this descriptor now would drop its locks.
+    h->spares_.push_back(fd);
+    return h;
+  }
+  std::shared_ptr<FileHold> h(new FileHold());
+  h->path_ = path;
+  h->fd_ = fd;
+  h->pid_ = ::getpid();
+  h->dev_ = st.st_dev;
+  h->ino_ = st.st_ino;
+  auto& holds = Holds();
+  for (auto it = holds.begin(); it != holds.end();) it = it->second.expired() ? holds.erase(it) : std::next(it);
+  holds[{st.st_dev, st.st_ino}] = h;
+  return h;
+}
+
+FileHold::~FileHold() {
+  // A forked child's copy: the descriptors and their flock are its parent's,
+  // and closing them would drop the child's own locks on the file.
+  if (pid_ != ::getpid()) return;
+  for (int fd : spares_) ::close(fd);
+  ::close(fd_);
+}
+
+bool FileHold::Gone() const {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return st.st_dev != dev_ || st.st_ino != ino_;
+}
+
+void FileHold::RequirePresent() const {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      Fail(ORVEX_ERR_NOSUCHTABLE, path_ + ": its file was removed while the table was open; close the table");
+  } else if (st.st_dev != dev_ || st.st_ino != ino_) {
+    Fail(ORVEX_ERR_NOSUCHTABLE,
+         path_ + ": its file was replaced while the table was open; close the table and open it again");
+  }
+}
+
+void FileHold::Connected() { ++connections_; }
+
+void FileHold::Disconnected() {
+  if (--connections_ == 0 && pid_ == ::getpid()) RemoveStaleSidecars();
+}
+
+void FileHold::RememberSidecars() {
+  struct stat st {};
+  if (::stat((path_ + "-wal").c_str(), &st) == 0) wal_ = {st.st_dev, st.st_ino};
+  if (::stat((path_ + "-shm").c_str(), &st) == 0) shm_ = {st.st_dev, st.st_ino};
+}
+
+// Only the files the process's connections used, and only when no other
+// process maps the shared memory: one that still has the old file open
+// goes on with them until it finds the file gone itself.
+void FileHold::RemoveStaleSidecars() {
+  if (!Gone()) return;
+  auto same = [](const std::string& file, const Identity& id) {
+    struct stat st {};
+    return id.ino != 0 && ::stat(file.c_str(), &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino;
+  };
+  const std::string wal = path_ + "-wal", shm = path_ + "-shm";
+  bool ownWal = same(wal, wal_), ownShm = same(shm, shm_);
+  if (ownShm) {
+    int fd = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kShmLocks;
+    probe.l_len = kShmLockBytes;
+    bool used = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    ::close(fd);  // no connection of the process uses the file any more
+    if (used) return;
+    ::unlink(shm.c_str());
+  }
+  if (ownWal) ::unlink(wal.c_str());
+}
+
+void FileHold::OnNeededAlone(const void* owner, std::function<void()> release) { idle_[owner] = std::move(release); }
+
+void FileHold::Forget(const void* owner) { idle_.erase(owner); }
+
+void FileHold::ReleaseIdle() {
+  std::vector<std::function<void()>> release;
+  for (const auto& [owner, fn] : idle_) release.push_back(fn);
+  for (const auto& fn : release) fn();
+}
+
 // ---------------------------------------------------------------- TableLock
 
-TableLock::TableLock(const std::string& path, Mode mode) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) Fail(ORVEX_ERR_NOSUCHTABLE, path);
-    Fail(ORVEX_ERR_ACCESS, path);
-  }
-  auto refuse = [&](OrvexResult code) {
-    ::close(fd_);
-    fd_ = -1;
-    Fail(code, path);
-  };
-  if (mode == Sole) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) refuse(ORVEX_ERR_TABLEINUSE);
+TableLock::TableLock(const std::string& path, Mode mode) : hold_(HoldFile(path)), mode_(mode) {
+  FileHold& h = *hold_;
+  if (mode != Shared && h.shared_) h.ReleaseIdle();
+  if (h.exclusive_) Fail(ORVEX_ERR_TABLEINUSE, path + ": this program has it open exclusively; close it first");
+  if (mode != Shared && h.shared_)
+    Fail(mode == Exclusive ? ORVEX_ERR_EXCLREFUSED : ORVEX_ERR_TABLEINUSE,
+         path + ": it is open in this program; close it first");
+  const std::string exclusively = path + ": another program has it open exclusively; close it there and try again";
+  if (mode == Shared) {
+    if (h.flock_ == 0) {
+      if (::flock(h.fd_, LOCK_SH | LOCK_NB) != 0) Fail(ORVEX_ERR_TABLEINUSE, exclusively);
+      h.flock_ = LOCK_SH;
+    }
+    ++h.shared_;
     return;
   }
-  if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) refuse(ORVEX_ERR_TABLEINUSE);
-  if (mode == Exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) refuse(ORVEX_ERR_EXCLREFUSED);
+  // Neither shared nor exclusive here: the process holds no flock on it.
+  if (mode == Exclusive && ::flock(h.fd_, LOCK_SH | LOCK_NB) != 0) Fail(ORVEX_ERR_TABLEINUSE, exclusively);
+  // Nor may another program have it open through SQLite alone: every
+  // connection holds a read lock in SQLite's shared range while it is open.
+  struct flock sqlite {};
+  sqlite.l_type = F_WRLCK;
+  sqlite.l_whence = SEEK_SET;
+  sqlite.l_start = kSqliteShared;
+  sqlite.l_len = kSqliteSharedBytes;
+  if (::flock(h.fd_, LOCK_EX | LOCK_NB) != 0 || (::fcntl(h.fd_, F_GETLK, &sqlite) == 0 && sqlite.l_type != F_UNLCK)) {
+    ::flock(h.fd_, LOCK_UN);
+    Fail(mode == Exclusive ? ORVEX_ERR_EXCLREFUSED : ORVEX_ERR_TABLEINUSE,
+         path + ": another program has it open; close it there and try again");
+  }
+  h.flock_ = LOCK_EX;
+  ++h.exclusive_;
 }
 
 TableLock::~TableLock() {
-  if (fd_ >= 0) ::close(fd_);
+  FileHold& h = *hold_;
+  if (h.pid_ != ::getpid()) return;  // the parent's lock, in a forked child
+  --(mode_ == Shared ? h.shared_ : h.exclusive_);
+  if (h.shared_ == 0 && h.exclusive_ == 0) {
+    ::flock(h.fd_, LOCK_UN);
+    h.flock_ = 0;
+  }
 }
 
 // ---------------------------------------------------------------- TableFile
@@ -471,29 +633,40 @@ TableFile::TableFile(const TablePath& table)
 
 TableFile::~TableFile() {
   for (auto& [sql, st] : statements_) sqlite3_finalize(st);
-  if (db_) sqlite3_close_v2(db_);
+  if (db_) {
+    sqlite3_close_v2(db_);
+    hold_->Disconnected();
+  }
 }
 
 std::shared_ptr<TableFile> TableFile::Open(const TablePath& table) {
   std::string key = Canonical(table.path);
-  struct stat st {};
-  ::stat(key.c_str(), &st);
+  std::shared_ptr<FileHold> hold = HoldFile(key);
   auto& registry = Registry();
   if (auto it = registry.find(key); it != registry.end()) {
-    // A connection carried into a forked child is not the child's to use, nor
-    // one to a file that another has since replaced under the same name.
-    if (auto live = it->second.lock();
-        live && live->pid_ == ::getpid() && live->dev_ == st.st_dev && live->ino_ == st.st_ino) {
+    // A connection carried into a forked child is not the child's to use.
+    if (auto live = it->second.lock(); live && live->pid_ == ::getpid()) {
+      // Two connections of one process to two files of one name would share
+      // the WAL and shared-memory files of that name.
+      if (live->hold_ != hold)
+        Fail(ORVEX_ERR_TABLEINUSE,
+             table.path + ": its file was replaced while this program has it open; close it there first");
       if (live->format_ != table.format) Fail(ORVEX_ERR_NOTATABLE, table.path);
       return live;
     }
   }
   std::shared_ptr<TableFile> t(new TableFile(table));
-  t->dev_ = st.st_dev;
-  t->ino_ = st.st_ino;
+  t->hold_ = std::move(hold);
   t->Load();
   for (auto it = registry.begin(); it != registry.end();) it = it->second.expired() ? registry.erase(it) : ++it;
   registry[key] = t;
+  return t;
+}
+
+std::shared_ptr<TableFile> TableFile::Open(const TablePath& table, const TableLock& lock) {
+  std::shared_ptr<TableFile> t = Open(table);
+  if (t->hold_.get() != &lock.Hold())
+    Fail(ORVEX_ERR_TABLEINUSE, table.path + ": its file was replaced while it was being opened; try again");
   return t;
 }
 
@@ -506,12 +679,65 @@ void TableFile::NotifyChanged(const std::string& path) {
   if (auto live = it->second.lock(); live && live->pid_ == ::getpid()) live->Changed();
 }
 
-void TableFile::Load() {
-  if (!Exists(path_)) Fail(ORVEX_ERR_NOSUCHTABLE, path_);
-  CheckHeader(path_);
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+// The connection, and a first read. A file in a folder that cannot be
+// written (a read-only medium) has no WAL and shared-memory files unless
+// they came with it, and SQLite cannot read it without them: it is then read
+// as it stands, which nothing can change.
+void TableFile::Connect() {
+  auto open = [&](const std::string& name, int flags) {
+    sqliteName_ = name;
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (db_) hold_->Connected();
+    if (rc != SQLITE_OK) SqlFail(rc);
+    Configure(db_);
+    return sqlite3_exec(db_, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+  };
+  int rc = open(path_, SQLITE_OPEN_READWRITE);
+  if (rc == SQLITE_OK) return;
+  int kind = rc & 0xFF;
+  if (kind != SQLITE_CANTOPEN && kind != SQLITE_READONLY && kind != SQLITE_IOERR && kind != SQLITE_PERM) SqlFail(rc);
+  const std::string wal = path_ + "-wal", shm = path_ + "-shm";
+  if (::access(DirectoryOf(path_).c_str(), W_OK) == 0) {
+    // the file is not what is denied: a side file beside it is
+    for (const std::string& side : {wal, shm}) {
+      struct stat st {};
+      if (::stat(side.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(side.c_str(), R_OK | W_OK) != 0))
+        Fail(ORVEX_ERR_ACCESS, side);
+    }
+    SqlFail(rc);
+  }
+  // A WAL holding changes cannot be read without its shared memory, which
+  // the folder cannot take; an empty one holds nothing.
+  struct stat st {};
+  if (::stat(wal.c_str(), &st) == 0 && st.st_size > kWalHeader)
+    Fail(ORVEX_ERR_ACCESS, wal + ": " + ReadOnlyFolder(path_) + ", and the changes this file holds cannot be read there");
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  hold_->Disconnected();
+  std::string uri = "file:";
+  for (char c : path_) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri += c;
+    }
+  }
+  rc = open(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
   if (rc != SQLITE_OK) SqlFail(rc);
-  Configure(db_);
+}
+
+void TableFile::RequireWritable() const {
+  if (writable_) return;
+  if (::access(DirectoryOf(path_).c_str(), W_OK) != 0)
+    Fail(ORVEX_ERR_ACCESS, path_ + ": " + ReadOnlyFolder(path_) + "; open the table read-only");
+  Fail(ORVEX_ERR_ACCESS, path_);
+}
+
+void TableFile::Load() {
+  CheckHeader(*hold_);
+  Connect();
   writable_ = sqlite3_db_readonly(db_, "main") == 0;
   auto pragmaInt = [&](const char* sql) {
     sqlite3_stmt* st = Prepare(sql);
@@ -575,6 +801,7 @@ void TableFile::Load() {
   }
   Poll();
   dataVersion_ = DataVersion();
+  hold_->RememberSidecars();
 }
 
 void TableFile::SetKeyColumns() {
@@ -978,6 +1205,8 @@ TableFile::WriteTransaction::WriteTransaction(TableFile& t) : t_(t) {
     t_.Step(st);
   }
   fw::TScopeFail undo([&] { sqlite3_exec(t_.db_, "ROLLBACK", nullptr, nullptr, nullptr); });
+  // A write to a file gone from its path would be lost with it.
+  t_.hold_->RequirePresent();
   t_.Refold();
 }
 
@@ -986,6 +1215,7 @@ TableFile::WriteTransaction::~WriteTransaction() {
 }
 
 void TableFile::WriteTransaction::Commit() {
+  t_.hold_->RequirePresent();
   sqlite3_stmt* st = t_.Prepare("COMMIT");
   {
     StmtUse use(st);
@@ -1032,6 +1262,7 @@ bool TableFile::Step(sqlite3_stmt* st) const {
 
 void TableFile::SetProtectedFlag(std::uint16_t flag) {
   if (flag == protected_) return;
+  hold_->RequirePresent();
   sqlite3_stmt* st = Prepare("UPDATE orvex_table SET value = ? WHERE key = 'protected'");
   StmtUse use(st);
   sqlite3_bind_int(st, 1, flag);
@@ -1040,6 +1271,7 @@ void TableFile::SetProtectedFlag(std::uint16_t flag) {
 }
 
 void TableFile::Pack(bool rebuildIndexes) {
+  hold_->RequirePresent();
   if (rebuildIndexes) Exec("REINDEX records");
   Exec("VACUUM");
   Exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -1047,6 +1279,7 @@ void TableFile::Pack(bool rebuildIndexes) {
 }
 
 void TableFile::Empty() {
+  hold_->RequirePresent();
   Exec("DELETE FROM records");
   if (folding_ && !byCollation_) Exec("DELETE FROM orvex_dirty");
   Changed();

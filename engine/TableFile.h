@@ -20,6 +20,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -61,9 +63,77 @@ struct CheckDef {
   SqlValue min, max;
 };
 
-// flock(2) on the table file: shared for each cursor, exclusive for an
-// exclusive cursor and for work that needs the table to itself. Being on
-// the file's own open description, it is independent of SQLite's fcntl locks.
+// The process's hold on a table file: its one descriptor of the file (by
+// device and inode), open for as long as anything of the process uses the
+// file. Closing any descriptor of a file drops every fcntl lock the process
+// holds on it, SQLite's among them, and SQLite's shared lock is what keeps
+// the other processes from checkpointing the WAL and removing it while this
+// one still writes it; so the engine opens no second descriptor of a table
+// file, and closes this one only after the process's last connection to the
+// file. The flock(2) lock by which other processes know that the table is
+// open is on it too, counted for the process's cursors and statements.
+class FileHold {
+public:
+  FileHold(const FileHold&) = delete;
+  FileHold& operator=(const FileHold&) = delete;
+  ~FileHold();
+
+  const std::string& Path() const { return path_; }
+  int Descriptor() const { return fd_; }
+  dev_t Device() const { return dev_; }
+  ino_t Inode() const { return ino_; }
+  // Whether the file at the path is no longer this one: removed, or
+  // replaced by another.
+  bool Gone() const;
+  // Fails, naming the table and what became of its file, when it is gone.
+  void RequirePresent() const;
+
+  // A connection of the process opened or closed the file. When the last
+  // one closes a file that is gone, the WAL and shared-memory files it left
+  // at the path are removed, so that none of it is ever read as another
+  // file's: SQLite keeps them for a file that moved.
+  void Connected();
+  void Disconnected();
+  // Takes note of the WAL and shared-memory files a connection opened.
+  void RememberSidecars();
+
+  // A connection that keeps the file open while idle (a database's
+  // statements keep the tables they used attached) lets it go when the
+  // process needs the table to itself.
+  void OnNeededAlone(const void* owner, std::function<void()> release);
+  void Forget(const void* owner);
+
+private:
+  friend class TableLock;
+  friend std::shared_ptr<FileHold> HoldFile(const std::string& path);
+  FileHold() = default;
+  void RemoveStaleSidecars();
+  void ReleaseIdle();
+
+  std::string path_;
+  int fd_ = -1;
+  pid_t pid_ = 0;  // the process that opened it: a forked child leaves it alone
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  int shared_ = 0, exclusive_ = 0;  // the process's table locks
+  int flock_ = 0;                   // the flock(2) lock held: 0, LOCK_SH or LOCK_EX
+  int connections_ = 0;
+  struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+  } wal_, shm_;  // the WAL and shared-memory files the connections used
+  std::vector<int> spares_;  // descriptors of the file opened in a race, closed with it
+  std::map<const void*, std::function<void()>> idle_;
+};
+
+// The process's hold on the table file at path; ORVEX_ERR_NOSUCHTABLE when
+// there is none.
+std::shared_ptr<FileHold> HoldFile(const std::string& path);
+
+// How a process holds a table, across processes through flock(2) on the
+// file's hold and within the process by counting: shared for each cursor
+// and for each table a statement uses, exclusive for an exclusive cursor
+// and for work that needs the table to itself.
 class TableLock {
 public:
   enum Mode { Shared, Exclusive, Sole };  // Sole: exclusive, refused as "in use"
@@ -71,15 +141,20 @@ public:
   ~TableLock();
   TableLock(const TableLock&) = delete;
   TableLock& operator=(const TableLock&) = delete;
+  FileHold& Hold() const { return *hold_; }
 
 private:
-  int fd_ = -1;
+  std::shared_ptr<FileHold> hold_;
+  Mode mode_;
 };
 
 class TableFile {
 public:
   // The process's TableFile of an existing table file, opened when needed.
   static std::shared_ptr<TableFile> Open(const TablePath& table);
+  // The same, of the file that lock holds: refused when another file took
+  // the path in between.
+  static std::shared_ptr<TableFile> Open(const TablePath& table, const TableLock& lock);
   static void Create(const TablePath& table, const OrvexTableDesc& desc, std::uint16_t fieldCount,
                      const OrvexFieldDesc* fields, std::uint16_t indexCount, const OrvexIndexDesc* indexes,
                      std::uint16_t vchkCount, const OrvexVchkDesc* vchks, bool overwrite);
@@ -95,8 +170,14 @@ public:
 
   const std::string& Path() const { return path_; }
   const std::string& Name() const { return name_; }
+  FileHold& Hold() const { return *hold_; }
   Format TableFormat() const { return format_; }
   bool Writable() const { return writable_; }
+  // Fails with ORVEX_ERR_ACCESS, saying why, when the file cannot be written.
+  void RequireWritable() const;
+  // The name SQLite opens the file by: its path, or a URI that reads a file
+  // on a read-only medium as it stands.
+  const std::string& SqliteName() const { return sqliteName_; }
   const std::vector<Field>& Fields() const { return fields_; }
   const std::vector<IndexDef>& Indexes() const { return indexes_; }
   const std::vector<CheckDef>& Checks() const { return checks_; }
@@ -174,6 +255,7 @@ public:
 private:
   explicit TableFile(const TablePath& table);
   void Load();
+  void Connect();
   void LoadMetadata();
   void Upgrade();
   void SetKeyColumns();
@@ -185,10 +267,10 @@ private:
   std::string path_, name_;
   Format format_;
   int pid_;  // the process that opened the connection
-  dev_t dev_ = 0;  // the file it opened
-  ino_t ino_ = 0;
+  std::shared_ptr<FileHold> hold_;  // the file it opened
   sqlite3* db_ = nullptr;
   bool writable_ = true;
+  std::string sqliteName_;
   std::vector<Field> fields_;
   std::vector<IndexDef> indexes_;
   std::vector<CheckDef> checks_;

@@ -1066,14 +1066,28 @@ bool vxFieldIsValidLocateValue(const TField* Field, const std::string& Text) {
 
 namespace {
 
-// The key values of a search on index field FieldIndex: the current texts of
-// the index fields before it, then Value.
-std::vector<Variant> KeyValues(TTable* Table, const std::string& Value, int FieldIndex) {
+// The index fields before FieldIndex, as a search on that field holds them:
+// the current record's texts; in a view a narrowed search left empty, those
+// its range starts at.
+std::vector<Variant> HeldKeys(TTable* Table, int FieldIndex) {
+  const bool empty = Table->IsEmpty();
   std::vector<Variant> keys;
-  for (int i = 0; i < FieldIndex; ++i) keys.emplace_back(Table->IndexFields(i)->AsString());
+  for (int i = 0; i < FieldIndex; ++i)
+    keys.emplace_back(empty ? Table->RangeStartText(i) : Table->IndexFields(i)->AsString());
+  return keys;
+}
+
+// The key values of a search on index field FieldIndex: the held fields, then Value.
+std::vector<Variant> KeyValues(TTable* Table, const std::string& Value, int FieldIndex) {
+  std::vector<Variant> keys = HeldKeys(Table, FieldIndex);
   keys.emplace_back(Value);
   return keys;
 }
+
+// The highest character: above every character in each order the engine
+// keeps texts in (their UTF-8 bytes, their folded characters), so that
+// typed text followed by it ends a range after every text it begins.
+constexpr TChar kHighestChar = 0x10FFFF;
 
 // Whether the reached record's index field is what was typed.
 bool NearestMatches(const TField* Field, const std::string& Value) {
@@ -1123,27 +1137,27 @@ bool vxTableFindNearest(TDataSet* DataSet, const std::string& Value, int FieldIn
   if (vxTable->NarrowSearch()) {
     vxWithControlsHeld(table, [&] {
       if (!text) {
-        vxTable->vxSetRangeStart({Variant(Value)});
+        // From the number on, within the held fields.
+        table->SetRange(KeyValues(table, Value, FieldIndex), HeldKeys(table, FieldIndex));
       } else if (!Value.empty()) {
         // The key buffer holds no more characters than the field.
-        const int size = table->IndexFields(0)->Size();
-        const std::size_t room = static_cast<std::size_t>(std::max(size, 0));
+        const std::size_t room = static_cast<std::size_t>(std::max(field->Size(), 0));
+        const std::uint16_t upperChar = vxTable->NarrowSearchUpperChar();
+        const TChar top = upperChar == 255 ? kHighestChar : static_cast<TChar>(upperChar);
         const TChars value = Utf8ToChars(Value).substr(0, room);
-        const TChars upperChars = value + TChars(room, static_cast<TChar>(vxTable->NarrowSearchUpperChar()));
-        const std::string lower = CharsToUtf8(value);
-        const std::string upper = CharsToUtf8(upperChars.substr(0, room));
+        const std::vector<Variant> lower = KeyValues(table, CharsToUtf8(value), FieldIndex);
+        const std::vector<Variant> upper =
+            KeyValues(table, CharsToUtf8((value + TChars(room, top)).substr(0, room)), FieldIndex);
         bool descending = false;
         if (!table->IndexName().empty()) {
           vxTable->UpdateIndexes();
           const int i = table->IndexDefs()->IndexOf(table->IndexName());
           descending = i >= 0 && table->IndexDefs()->Items(i)->Options().Contains(ixDescending);
         }
-        if (table->IndexName().empty() && !table->IndexFieldNames().empty())
-          table->SetRange({Variant(lower)}, {Variant(upper)});
-        else if (descending)
-          table->SetRange({Variant(upper)}, {Variant(lower)});
+        if (descending)
+          table->SetRange(upper, lower);
         else
-          table->SetRange({Variant(lower)}, {Variant(upper)});
+          table->SetRange(lower, upper);
       } else {
         vxTable->FastCancelRange();
       }

@@ -322,6 +322,7 @@ void TvxDBComboBox::DropDown() {
   firstKey_ = true;
   if (CanFocus()) SetFocus();
   if (!autoDrop_) DoSelectAll();
+  if (Editable() && HandleAllocated()) ShowCaret(Handle());
   Invalidate();
 }
 
@@ -343,6 +344,7 @@ void TvxDBComboBox::CloseUp(bool Accept) {
     itemIndex_ = list_->ItemIndex();
     SetModified(true);
   }
+  if (!Editable() && HandleAllocated()) HideCaret(Handle());
   Invalidate();
   DoSelectAll();
   if (OnCloseUp) OnCloseUp(this, Accept);

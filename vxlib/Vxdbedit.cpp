@@ -831,7 +831,7 @@ void TvxDBCustomEdit::PaintSelf() {
   if (WordWrap() || text.find_first_of("\r\n") != std::string::npos)
     vxWriteTextLines(c, r, x - r.Left, alignment_, text, d);
   else
-    ShowText(c, r, x, r.Top + d, text);
+    ShowText(c, r, x, gridFocused ? r.Top + d : TextTop(), text);  // else where the edit writes it
   if (selected) c->DrawFocusRect(r);
 }
 

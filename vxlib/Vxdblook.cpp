@@ -1232,17 +1232,19 @@ void TvxDBCustomLookupCombo::PaintSelf() {
   TRect textRect = r;
   if (ShowButton()) textRect.Right = panel_->Left();
   const bool selected = !copy && Focused() && (style_ == csDropDownList || grid);
+  // In a grid the text stands as the cells' does, else as the edit writes it.
+  const int y = grid ? textRect.Top + 2 : TextTop();
   if (selected) {
     TRect mark{textRect.Left + 1, textRect.Top + 1, textRect.Left + 3 + c->TextWidth(text), textRect.Bottom - 1};
     mark.Right = std::min(mark.Right, textRect.Right - 1);
     c->Brush()->SetColor(clHighlight);
     c->Font()->SetColor(clHighlightText);
     c->FillRect(mark);
-    c->TextRect(mark, mark.Left + 1, textRect.Top + 2, text);
+    c->TextRect(mark, mark.Left + 1, y, text);
     c->DrawFocusRect(mark);
     return;
   }
-  c->TextRect(textRect, textRect.Left + 2, textRect.Top + 2, text);
+  c->TextRect(textRect, textRect.Left + 2, y, text);
 }
 
 // ---- closing

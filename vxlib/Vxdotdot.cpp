@@ -93,9 +93,12 @@ void TvxDBCustomCombo::DropDown() {
   if (!OnCustomDlg) return;
   droppedDown_ = true;
   Invalidate();
+  // Editable is asked once the flag is down: while it is up a list-only edit
+  // counts as editable and would keep its caret.
   TScopeExit done([this] {
-    Invalidate();
     droppedDown_ = false;
+    if (!Editable() && HandleAllocated()) HideCaret(Handle());
+    Invalidate();
   });
   if (DataSource() && DataSource()->DataSet()) EnableEdit();
   OnCustomDlg(this);

@@ -156,21 +156,35 @@ TShortcut ByIndex(TTable* Table, TField* Field, bool FromBeginning, bool CaseSen
   // A key the field cannot hold is no key: the scan compares texts instead.
   if (!vxFieldIsValidValue(Field, Value) || (isString && CharLength(Value) > static_cast<std::size_t>(Field->Size())))
     return TShortcut::Scan;
-  const std::string current = FieldText(Field).Text;
+  const TValueText current = FieldText(Field);
   if (MatchType == mtExactMatch) {
-    if (Field->DataType() == ftBoolean || (current == Value && !FromBeginning) ||
+    // A date-time matches by its date alone, which is no key of the index.
+    if (Field->DataType() == ftBoolean || Field->DataType() == ftDateTime ||
         (isString && indexCaseSensitive != CaseSensitive))
       return TShortcut::Scan;
-    return Table->FindKey({Variant(Value)}) ? TShortcut::Found : TShortcut::NotFound;
+    if (FromBeginning) return Table->FindKey({Variant(Value)}) ? TShortcut::Found : TShortcut::NotFound;
+    // Equal keys are neighbours in the index: after a match the next one is
+    // the next record, or there is none.
+    if (Matcher.Matches(current)) {
+      StopAtMiss = true;
+      return TShortcut::Scan;
+    }
+    // The key search finds the first match; one that is not after the
+    // current record lies behind it, and so do all the others.
+    const TBookmark start = Table->GetBookmark();
+    if (!Table->FindKey({Variant(Value)})) return TShortcut::NotFound;
+    if (Table->CompareBookmarks(Table->GetBookmark(), start) > 0) return TShortcut::Found;
+    Table->GotoBookmark(start);
+    return TShortcut::NotFound;
   }
   // A descending index holds the matches before the value: only the scan finds them.
   if (MatchType != mtPartialMatchStart || !isString || indexCaseSensitive != CaseSensitive ||
       Table->IndexOptions().Contains(ixDescending))
     return TShortcut::Scan;
   StopAtMiss = true;
-  if (!FromBeginning && Matcher.Matches({current})) return TShortcut::Scan;
+  if (!FromBeginning && Matcher.Matches(current)) return TShortcut::Scan;
   if (!FromBeginning) {
-    const int order = CaseSensitive ? CompareStr(Value, current) : AnsiCompareText(Value, current);
+    const int order = CaseSensitive ? CompareStr(Value, current.Text) : AnsiCompareText(Value, current.Text);
     if (order < 0) return TShortcut::NotFound;
   }
   const TBookmark start = Table->GetBookmark();

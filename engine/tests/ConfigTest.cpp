@@ -638,7 +638,12 @@ TEST_F(ConfigTest, APostHeldUpByAnotherWriterAsksWhetherToRetry) {
 
   answer.result = ORVEX_CB_DEFAULT;  // the engine's default gives up
   answer.chosen = 0;
-  EXPECT_EQ(post(2), ORVEX_ERR_BUSY);
+  OrvexResult r = post(2);
+  EXPECT_EQ(r, ORVEX_ERR_BUSY);
+  // the table, who holds it and what helps
+  EXPECT_NE(Text(r).find("Busy.db: another program is changing it; try again once it has finished"),
+            std::string::npos)
+      << Text(r);
   EXPECT_EQ(answer.calls, 2);
 
   answer.result = ORVEX_CB_ANSWERED;  // Fail, and not asked again this session

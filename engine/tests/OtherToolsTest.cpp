@@ -19,24 +19,6 @@ namespace {
 
 using V = std::vector<std::string>;
 
-// Runs SQL through the sqlite3 program; its output, or "failed: ..." when
-// it stops on an error.
-std::string Sqlite3(const std::string& file, const std::string& sql) {
-  std::string script = file + ".sql";
-  if (FILE* f = std::fopen(script.c_str(), "w")) {
-    std::fputs((".bail on\n" + sql + "\n").c_str(), f);
-    std::fclose(f);
-  }
-  std::string out;
-  FILE* p = ::popen(("sqlite3 '" + file + "' < '" + script + "' 2>&1").c_str(), "r");
-  if (!p) return "failed: no sqlite3";
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  int status = ::pclose(p);
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return status == 0 ? out : "failed: " + out;
-}
-
 // A table as the engine first wrote it: its case-insensitive index in a
 // collation of the engine's own. Rows go in with a collation of the same order.
 void MakeFirstFormatTable(const std::string& file) {

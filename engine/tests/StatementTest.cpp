@@ -346,12 +346,17 @@ TEST_F(StatementTest, ATableHeldExclusivelyIsRefused) {
     EXPECT_EQ(s.Run("UPDATE Guests SET Age = 1"), ORVEX_ERR_TABLEINUSE);
     EXPECT_OK(s.Run("SELECT * FROM Tables"));
   }
-  // and an open answer keeps its tables from being held exclusively
-  Stmt s(db);
-  hOrvexCursor c = Open(s, "SELECT * FROM Guests");
-  Cursor ex(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
-  EXPECT_EQ(ex.result, ORVEX_ERR_EXCLREFUSED);
-  E().CloseCursor(&c);
+  // and an open answer, or a statement prepared on them, keeps its tables
+  // from being held exclusively: the connection has them open
+  {
+    Stmt s(db);
+    hOrvexCursor c = Open(s, "SELECT * FROM Guests");
+    Cursor ex(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
+    EXPECT_EQ(ex.result, ORVEX_ERR_EXCLREFUSED);
+    E().CloseCursor(&c);
+    Cursor prepared(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
+    EXPECT_EQ(prepared.result, ORVEX_ERR_EXCLREFUSED);
+  }
   Cursor again(db, "Guests", nullptr, ORVEX_OPEN_READWRITE, ORVEX_SHARE_EXCLUSIVE);
   EXPECT_TRUE(again.ok());
 }
@@ -631,7 +636,9 @@ TEST_F(StatementTest, AWriteHeldUpByAnotherWriterWaits) {
 
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   ASSERT_OK(E().BeginTran(db, ORVEX_ISOLATION_READCOMMITTED));
-  EXPECT_EQ(s.Run("UPDATE Guests SET Age = 41 WHERE ID = 1"), ORVEX_ERR_BUSY);
+  OrvexResult r = s.Run("UPDATE Guests SET Age = 41 WHERE ID = 1");
+  EXPECT_EQ(r, ORVEX_ERR_BUSY);
+  EXPECT_NE(Text(r).find("Guests.db: another program is changing it"), std::string::npos) << Text(r);
   ASSERT_OK(E().EndTran(db, 0));
   sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(holder);

@@ -473,6 +473,16 @@ void TTable::SetRange(const std::vector<Variant>& StartValues, const std::vector
   ApplyRange();
 }
 
+std::string TTable::RangeStartText(int Index) {
+  const TKeyBuffer& s = keyBuffers_[kiCurRangeStart];
+  if (!HasKeyValue(s) || Index < 0 || Index >= SearchFieldCount(s)) return {};
+  // Fields read the key buffer only in dsSetKey.
+  TRestoreScope<TKeyIndex> index(keyIndex_, kiCurRangeStart);
+  TDataSetState old = SetTempState(dsSetKey);
+  TScopeExit restore([&] { RestoreState(old); });
+  return IndexFields(Index)->AsString();
+}
+
 void TTable::CancelRange() {
   CheckBrowseMode();
   UpdateCursorPos();

@@ -79,6 +79,10 @@ public:
   void CancelRange();
   // Whether the range in force has an end.
   bool RangeEndSet() const { return HasKeyValue(keyBuffers_[kiCurRangeEnd]); }
+  // The text of index field Index in the start key of the range in force (a
+  // master's range too); "" when the range has no start or its key stops
+  // before that field.
+  std::string RangeStartText(int Index);
 
   // ---- the table file
   // Creates the table from FieldDefs and IndexDefs, replacing one of that

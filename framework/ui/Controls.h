@@ -702,6 +702,10 @@ bool ScrollWindow(HWND Wnd, int DX, int DY, const TRect* Rect, const TRect* Clip
 // Paints what is waiting to be repainted in the window now.
 bool UpdateWindow(HWND Wnd);
 HWND GetFocus();
+// The text caret of an edit window: HideCaret keeps it from being drawn until
+// ShowCaret. False for a window that has no caret.
+bool HideCaret(HWND Wnd);
+bool ShowCaret(HWND Wnd);
 TWinControl* FindControl(HWND Handle);
 // The control under a screen point (windowed or not), or nullptr.
 TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);

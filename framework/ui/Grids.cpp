@@ -1058,10 +1058,9 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         SetTimer(Handle(), kScrollTimer, kScrollTimerMs);
       }
     } else if (options_.Contains(goColMoving) && cell.Y >= 0 && cell.Y < fixedRows_ && cell.X >= fixedCols_) {
+      // The line shows once the mouse moves: a press alone may be a title's click.
       gridState_ = gsColMoving;
       moveIndex_ = movePos_ = cell.X;
-      UpdateWindow(Handle());
-      DrawMoveLine();
     }
   }
   if (!*alive) return;
@@ -1069,6 +1068,7 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
 }
 
 void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
+  const bool moved = mouse_.X != X || mouse_.Y != Y;
   mouse_ = {X, Y};
   switch (gridState_) {
     case gsSelecting: {
@@ -1090,7 +1090,7 @@ void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
     }
     case gsColMoving: {
       int target = MoveTargetAt(X);
-      if (target != movePos_) {
+      if (target != movePos_ || (!lineShown_ && moved)) {
         if (lineShown_) DrawSizingLine();
         movePos_ = target;
         DrawMoveLine();

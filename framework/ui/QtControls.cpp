@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -638,6 +640,18 @@ bool TControlBridge::DefaultMouse(TMessage& m) {
 
 void PaintBorder(QWidget* w, int Extent) {
   QPainter p(w);
+  // A line edit's frame is the one its style draws, as on the edits beside it.
+  if (auto* e = qobject_cast<QLineEdit*>(w); e && e->hasFrame()) {
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    o.rect = e->contentsRect();
+    o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+    o.midLineWidth = 0;
+    o.state |= QStyle::State_Sunken;
+    p.setClipRegion(QRegion(w->rect()) - QRegion(w->rect().adjusted(Extent, Extent, -Extent, -Extent)));
+    e->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &p, e);
+    return;
+  }
   int r = w->width() - 1, b = w->height() - 1;
   auto edge = [&](int inset, TColor topLeft, TColor bottomRight) {
     p.setPen(ToQColor(topLeft));

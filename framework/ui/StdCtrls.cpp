@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -77,7 +80,18 @@ class TMemoWidget : public TBridgedScroll<QPlainTextEdit> {
 public:
   using TBridgedScroll<QPlainTextEdit>::TBridgedScroll;
   QWidget* ChildHost() override { return this; }
-  void SetMargins(int l, int t, int r, int b) { setViewportMargins(l, t, r, b); }
+  // A text rectangle set is where the text begins: no margin of the
+  // document's own inside it.
+  void SetTextRect(int l, int t, int r, int b) {
+    setViewportMargins(l, t, r, b);
+    document()->setDocumentMargin(0);
+  }
+  void ClearTextRect() {
+    setViewportMargins(0, 0, 0, 0);
+    document()->setDocumentMargin(kDocumentMargin);
+  }
+
+  static constexpr int kDocumentMargin = 4;  // Qt's own
 };
 
 Qt::Alignment QtAlignment(TAlignment a) {
@@ -783,13 +797,31 @@ int TCustomEdit::ChildOffset() const {
   return TWinControl::ChildOffset();
 }
 
+int TCustomEdit::TextTop() const {
+  if (auto* e = dynamic_cast<QLineEdit*>(WidgetOf(this))) {
+    // Where the line edit lays its line: centred in its contents.
+    QStyleOptionFrame panel;
+    panel.initFrom(e);
+    panel.rect = e->contentsRect();
+    panel.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, e) : 0;
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &panel, e).marginsRemoved(e->textMargins());
+    const QFontMetrics fm(e->font());
+    const int height = std::max(fm.boundingRect(e->text()).height(), fm.height());
+    return r.y() + (r.height() - height + 1) / 2 - ClientOffset().Y;
+  }
+  if (dynamic_cast<TMemoWidget*>(WidgetOf(this)) && !hasTextRect_) return TMemoWidget::kDocumentMargin;
+  return hasTextRect_ ? textRect_.Top : 0;
+}
+
 void TCustomEdit::ApplyTextRect() {
   if (!hasTextRect_ || !bridge_) return;
   TRect c = ClientRect();
   int l = std::max(0, textRect_.Left), t = std::max(0, textRect_.Top);
   int r = std::max(0, c.Right - textRect_.Right), b = std::max(0, c.Bottom - textRect_.Bottom);
   if (auto* e = dynamic_cast<QLineEdit*>(WidgetOf(this))) e->setTextMargins(l, t, r, b);
-  if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->SetMargins(l, t, r, b);
+  if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->SetTextRect(l, t, r, b);
 }
 
 void TCustomEdit::WMPaste(TMessage& Message) { DefaultHandler(Message); }
@@ -974,7 +1006,7 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
       } else {
         hasTextRect_ = false;
         if (line) line->setTextMargins(0, 0, 0, 0);
-        if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->SetMargins(0, 0, 0, 0);
+        if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->ClearTextRect();
       }
       return;
     case EM_GETRECT:
@@ -1135,5 +1167,48 @@ void TCustomMemo::DefaultHandler(TMessage& Message) {
   }
   TCustomEdit::DefaultHandler(Message);
 }
+
+// ---------------------------------------------------------------- caret
+
+namespace {
+
+// A line edit's style once its caret has been hidden: its own, with a caret
+// of no width while hidden.
+class TCaretStyle : public QProxyStyle {
+public:
+  using QProxyStyle::QProxyStyle;
+  bool Hidden = false;
+  int pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const override {
+    if (Metric == PM_TextCursorWidth && Hidden) return 0;
+    return QProxyStyle::pixelMetric(Metric, Option, Widget);
+  }
+};
+
+bool SetCaretShown(HWND Wnd, bool Shown) {
+  TWinControl* c = FindControl(Wnd);
+  QWidget* w = c ? WidgetOf(c) : nullptr;
+  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+    m->setCursorWidth(Shown ? 1 : 0);
+    return true;
+  }
+  auto* e = qobject_cast<QLineEdit*>(w);
+  if (!e) return false;
+  auto* style = dynamic_cast<TCaretStyle*>(e->style());
+  if (!style) {
+    if (Shown) return true;
+    style = new TCaretStyle(QStyleFactory::create(e->style()->name()));
+    style->setParent(e);  // goes with the widget, which holds its style by a guarded pointer
+    e->setStyle(style);
+  }
+  style->Hidden = !Shown;
+  e->update();
+  return true;
+}
+
+}  // namespace
+
+bool HideCaret(HWND Wnd) { return SetCaretShown(Wnd, false); }
+
+bool ShowCaret(HWND Wnd) { return SetCaretShown(Wnd, true); }
 
 }  // namespace fw

@@ -303,6 +303,10 @@ protected:
   // The height that fits the font, for AutoSize.
   void AdjustHeight();
   bool MultiLine() const;
+  // The top of the edit's first line of text, in client coordinates: where a
+  // descendant that paints the edit itself writes the text to stand as the
+  // edit's own.
+  int TextTop() const;
   virtual void WMPaste(TMessage& Message);
   virtual void WMCut(TMessage& Message);
   void CMTextChanged(TMessage& Message);

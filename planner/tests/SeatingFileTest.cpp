@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <random>
 
+#include "ChildProcess.h"
 #include "SeatingFile.h"
 #include "TempDir.h"
 
@@ -163,6 +166,40 @@ TEST(SeatingFile, AFailedSaveKeepsTheOldFileWhole) {
   ASSERT_TRUE(WriteSeatingFile(path, other));
   struct stat st;
   EXPECT_NE(stat(temp.c_str(), &st), 0);
+}
+
+// A disk that fills up: the save fails, the old file stays whole and nothing
+// is left beside it; once space is freed the save goes through. The test
+// needs a small file system of its own.
+TEST(SeatingFile, ASaveOnAFullDiskKeepsTheOldFileAndGoesOnWhenFreed) {
+  fw::test::TempDir dir;
+  const std::string disk = dir.Path() + "/disk", path = disk + "/Seating.dat";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  auto said = fw::test::InChild([&]() -> std::string {
+    if (!fw::test::MountOwnFileSystem(disk, "size=256k")) return "no file system of its own";
+    if (!WriteSeatingFile(path, TwoTables())) return "the first save failed";
+    const std::string before = ReadBytes(path);
+    FILE* filler = std::fopen((disk + "/Filler").c_str(), "wb");
+    std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+    TSeatingTree big = TwoTables();
+    for (int i = 0; i < 2000; ++i) big.Nodes.push_back({1, -1, 0, "Guest number " + std::to_string(i)});
+    std::string out = WriteSeatingFile(path, big) ? "saved when full\n" : "refused when full\n";
+    out += ReadBytes(path) == before ? "old file whole\n" : "old file changed\n";
+    out += std::to_string(std::distance(std::filesystem::directory_iterator(disk), {})) + " files\n";
+    std::remove((disk + "/Filler").c_str());
+    TSeatingTree back;
+    std::string error;
+    out += WriteSeatingFile(path, big) && ReadSeatingFile(path, back, error) == TSeatingRead::Ok && back == big
+               ? "saved when freed\n"
+               : "not saved when freed\n";
+    return out;
+  });
+  ASSERT_TRUE(said.has_value());
+  if (*said == "no file system of its own") GTEST_SKIP() << "this machine lets the test mount no file system";
+  EXPECT_EQ(*said, "refused when full\nold file whole\n2 files\nsaved when freed\n");
 }
 
 // Damaged copies of a sound file: every one is either read or refused with a

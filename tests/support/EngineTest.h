@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -239,6 +240,24 @@ inline std::int32_t KillAfterSteps(std::int32_t steps, const std::function<void(
   while (::read(pipefd[0], &n, sizeof n) == sizeof n) last = n;
   ::close(pipefd[0]);
   return last;
+}
+
+// Runs SQL through the sqlite3 program, another process; its output, or
+// "failed: ..." when it stops on an error.
+inline std::string Sqlite3(const std::string& file, const std::string& sql) {
+  std::string script = file + ".sql";
+  if (FILE* f = std::fopen(script.c_str(), "w")) {
+    std::fputs((".bail on\n" + sql + "\n").c_str(), f);
+    std::fclose(f);
+  }
+  std::string out;
+  FILE* p = ::popen(("sqlite3 '" + file + "' < '" + script + "' 2>&1").c_str(), "r");
+  if (!p) return "failed: no sqlite3";
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  int status = ::pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return status == 0 ? out : "failed: " + out;
 }
 
 // Days of a date, day 1 being 0001-01-01.

@@ -1,6 +1,9 @@
 // The combo box on Qt's offscreen platform, bound to a native table: mapped
 // values, the drop-down's size and place, first-letter search, completion,
 // and the pop-up list that leaves the focus in the edit.
+#include <QStyle>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "StdCtrls.h"
 #include "TempDir.h"
 #include "UiTest.h"
+#include "VxLooks.h"
 #include "VxTables.h"
 #include "Vxdbcomb.h"
 #include "Vxtable.h"
@@ -20,6 +24,12 @@ namespace {
 
 using namespace fw;
 using namespace fw::test;
+
+// An edit whose caret is hidden draws it with no width.
+bool CaretHidden(TControl* c) {
+  QWidget* w = WidgetOf(c);
+  return w->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, w) == 0;
+}
 
 class ComboBoxTest : public fw::test::UiTest {
 protected:
@@ -228,6 +238,50 @@ TEST_F(ComboBoxTest, ThePopupListKeepsTheFocusInTheEditAndClosesAsAUserExpects) 
     else EXPECT_EQ(combo->Text(), "");
     combo->OnCloseUp = nullptr;
   }
+}
+
+// A list-only combo shows its caret while the list is open, and no more once
+// it closes; an editable one keeps it.
+TEST_F(ComboBoxTest, TheCaretShowsWhileTheTextCanBeTyped) {
+  SetLines({"Alpha", "Beta"});
+  Show();
+  struct Step {
+    fw::TComboBoxStyle style;
+    bool drop;
+    bool hidden;
+  } steps[] = {
+      {fw::csDropDownList, true, false}, {fw::csDropDownList, false, true}, {fw::csDropDownList, true, false},
+      {fw::csDropDown, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.style) + (s.drop ? " drop" : " close"));
+    combo->SetStyle(s.style);
+    if (s.drop)
+      combo->DropDown();
+    else
+      combo->CloseUp(true);
+    EXPECT_EQ(CaretHidden(combo), s.hidden);
+  }
+}
+
+// A list-only combo paints itself while it cannot be typed in: it looks like
+// the edit beside it, its frame and its text where the edit has them.
+TEST_F(ComboBoxTest, AListOnlyComboLooksLikeTheEditBesideIt) {
+  SetLines({"Yes", "No"});
+  combo->SetStyle(fw::csDropDownList);
+  combo->SetText("Yes");
+  other->SetText("Yes");
+  other->SetBounds(10, 120, 150, combo->Height());
+  auto* focus = new TEdit(form.get());  // both of them without the focus
+  focus->SetParent(form.get());
+  focus->SetBounds(10, 160, 50, 24);
+  ShowActive(form.get());
+  focus->SetFocus();
+  ASSERT_TRUE(PumpUntil([focus] { return focus->Focused(); }));
+  const QImage edit = vxtest::Shot(other);
+  const QImage self = vxtest::Shot(combo);
+  vxtest::ExpectSameFrame(self, edit);
+  EXPECT_EQ(vxtest::InkTop(self), vxtest::InkTop(edit));
 }
 
 TEST_F(ComboBoxTest, TypingInTheOpenListSearchesItsLines) {

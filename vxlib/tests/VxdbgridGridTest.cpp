@@ -350,6 +350,64 @@ TEST_F(DBGridTest, EditControlsLieOverTheCurrentCell) {
   EXPECT_EQ(cityCombo->SelLength(), static_cast<int>(cityCombo->Text().size()));
 }
 
+// A control over its cell writes its text where the cells do once it has the
+// focus, so that the line stays as it comes into the control.
+TEST_F(DBGridTest, AControlWritesItsTextWhereTheCellsDo) {
+  MakeGuests(4);
+  vxtest::MakeTable(dir.Path(), "cities.db", {{"Name", ORVEX_FT_STRING, 12}}, {{1}});
+  auto* cities = new TvxTable(form.get());
+  cities->SetDatabaseName(dir.Path());
+  cities->SetTableName("cities.db");
+  cities->Open();
+  for (const char* c : {"Amsel", "Lorvik"}) {
+    cities->Append();
+    cities->FieldByName("Name")->SetAsString(c);
+    cities->Post();
+  }
+  auto* cityEdit = new TvxDBEdit(form.get());
+  cityEdit->SetName("CityEdit");
+  cityEdit->SetParent(form.get());
+  auto* cityCombo = new TvxDBComboBox(form.get());
+  cityCombo->SetName("CityCombo");
+  cityCombo->SetParent(form.get());
+  cityCombo->Loaded();
+  for (const char* c : {"Amsel", "Lorvik"}) cityCombo->Items()->Add(c);
+  auto* cityLookup = new TvxDBLookupCombo(form.get());
+  cityLookup->SetName("CityLookup");
+  cityLookup->SetParent(form.get());
+  cityLookup->Loaded();
+  cityLookup->Selected()->Add("Name\t12\tCity");
+  cityLookup->SetLookupTable(cities);
+  cityLookup->SetLookupField("Name");
+  MakeGrid();
+  table->Next();  // Guest 2, of Amsel
+  // The first row of ink in a cell of the City column, on whatever ground
+  // (the letters of Lorvik and Amsel stand as high).
+  auto inkTop = [this](int row) {
+    const QImage shot = fw::test::Viewport(grid)->grab().toImage();
+    const TRect r = grid->CellRect(kCity, row);
+    const int ground = qGray(shot.pixel(r.Left + 3, r.Bottom - 3));
+    for (int y = r.Top + 2; y < r.Bottom - 3; ++y)
+      for (int x = r.Left + 3; x < r.Left + 12; ++x)
+        if (std::abs(qGray(shot.pixel(x, y)) - ground) > 100) return y - r.Top;
+    return -1;
+  };
+  for (const char* line : {"City;CustomEdit;CityEdit", "City;Combo;CityCombo", "City;LookupCombo;CityLookup"}) {
+    SCOPED_TRACE(line);
+    SetControlType(line);
+    FocusGrid();
+    grid->SetSelectedIndex(kCity - 1);
+    Paint();
+    const int cell = inkTop(grid->Row() - 1);
+    TCustomEdit* control = grid->CurrentControl();
+    grid->Press(VK_F2);
+    ASSERT_TRUE(PumpUntil([control] { return control->Focused(); }));
+    control->SetSelLength(0);
+    Paint();
+    EXPECT_EQ(inkTop(grid->Row()), cell);
+  }
+}
+
 TEST_F(DBGridTest, TheControlFollowsItsCellWhenTheColumnsScroll) {
   MakeGuests(3);
   auto* cityEdit = new TvxDBEdit(form.get());

@@ -770,6 +770,15 @@ int InkBands(const QImage& img, const TRect& r) {
   return bands;
 }
 
+// The top-left corner of the ink in a rectangle, relative to the rectangle.
+QPoint InkCorner(const QImage& img, const TRect& r) {
+  QPoint corner(r.Width(), r.Height());
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (Dark(img.pixel(x, y))) corner = QPoint(std::min(corner.x(), x - r.Left), std::min(corner.y(), y - r.Top));
+  return corner;
+}
+
 int Count(const QImage& img, const TRect& r, const std::function<bool(QRgb)>& test) {
   int n = 0;
   for (int y = r.Top; y < r.Bottom; ++y)
@@ -869,6 +878,24 @@ TEST_F(PaintTest, APressedTitleButtonIsSunkenAndClicks) {
   grid->MouseDown(mbLeft, {}, x, y);
   grid->MouseUp(mbLeft, {}, x, y + 200);
   EXPECT_EQ(clicked.size(), 1u);
+}
+
+// The editor writes its text where the cell does, so that the line stays on F2.
+TEST_F(PaintTest, TheEditorWritesItsTextWhereTheCellDoes) {
+  MakeTable({{"", ""}, {"", ""}});
+  MakeGrid();
+  grid->SetSelectedIndex(1);  // Name
+  // The text's first letters, inside the cell's lines and before the caret.
+  auto start = [this](int row) {
+    TRect r = grid->CellRect(2, row);
+    return Rect(r.Left + 1, r.Top + 1, r.Left + 20, r.Bottom - 1);
+  };
+  const QPoint written = InkCorner(Shot(), start(2));
+  Key(WidgetOf(grid), Qt::Key_F2);
+  ASSERT_TRUE(PumpUntil([this] { return grid->InplaceEditor() && grid->InplaceEditor()->Focused(); }));
+  const QPoint typed = InkCorner(Shot(), start(1));
+  EXPECT_EQ(typed.y(), written.y());
+  EXPECT_LE(std::abs(typed.x() - written.x()), 1);
 }
 
 TEST_F(PaintTest, TheIndicatorShowsTheStateAndItsColour) {

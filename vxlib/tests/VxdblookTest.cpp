@@ -13,6 +13,7 @@
 #include "StdCtrls.h"
 #include "TempDir.h"
 #include "UiTest.h"
+#include "VxLooks.h"
 #include "VxTables.h"
 #include "Vxdblook.h"
 #include "Vxquery.h"
@@ -566,6 +567,24 @@ TEST_F(LookupTest, AListOnlyComboPaintsItsTextHighlightedWhileFocused) {
   Focus(combo);
   EXPECT_GT(highlighted(), 100);  // behind "Bonn"
   EXPECT_FALSE(combo->Editable());
+}
+
+// Unfocused, it looks like the edit beside it: its frame, and its text where
+// the edit has its own.
+TEST_F(LookupTest, AListOnlyComboLooksLikeTheEditBesideIt) {
+  TvxDBLookupCombo* combo = MakeCombo();
+  combo->SetStyle(csDropDownList);
+  other->SetText("Bonn");
+  other->SetBounds(10, 200, 200, combo->Height());
+  auto* focus = new TEdit(form.get());  // both of them without the focus
+  focus->SetParent(form.get());
+  focus->SetBounds(10, 240, 50, 24);
+  ShowActive(form.get());
+  Focus(focus);
+  const QImage edit = vxtest::Shot(other);
+  const QImage self = vxtest::Shot(combo);
+  vxtest::ExpectSameFrame(self, edit);
+  EXPECT_EQ(vxtest::InkTop(self), vxtest::InkTop(edit));
 }
 
 }  // namespace

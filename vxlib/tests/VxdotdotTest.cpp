@@ -1,5 +1,8 @@
 // The button edit on Qt's offscreen platform: its button's place, the dialog
 // it raises, the drop-down keys, and the edit that is a list only.
+#include <QStyle>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +37,12 @@ public:
 };
 
 FW_IMPLEMENT_CLASS(TRecordingCombo)
+
+// An edit whose caret is hidden draws it with no width.
+bool CaretHidden(TControl* c) {
+  QWidget* w = WidgetOf(c);
+  return w->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, w) == 0;
+}
 
 class ComboDlgTest : public fw::test::UiTest {
 protected:
@@ -97,6 +106,16 @@ TEST_F(ComboDlgTest, TheDialogRunsOnlyWithAHandlerAndTheDropFlagIsClearedAfterwa
   dlg->OnCustomDlg = [](TObject*) { throw Exception("dialog failed"); };
   EXPECT_THROW(dlg->DropDown(), Exception);
   EXPECT_FALSE(dlg->IsDroppedDown());
+}
+
+TEST_F(ComboDlgTest, AfterTheDialogOnlyAnEditableEditKeepsItsCaret) {
+  Show();
+  dlg->OnCustomDlg = [](TObject*) {};
+  for (TvxDBLookupComboStyle style : {csDropDown, csDropDownList}) {
+    dlg->SetStyle(style);
+    dlg->Button()->Click();
+    EXPECT_EQ(CaretHidden(dlg), style == csDropDownList);
+  }
 }
 
 TEST_F(ComboDlgTest, DropDownKeys) {

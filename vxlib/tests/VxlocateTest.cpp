@@ -83,6 +83,9 @@ protected:
     x->Add("ByNameCase", "Name", {});
     x->Add("ByNameDown", "Name", {ixCaseInsensitive, ixDescending});
     x->Add("ByCityName", "City;Name", {ixCaseInsensitive});
+    x->Add("ByCityPaid", "City;Paid", {ixCaseInsensitive});
+    x->Add("ByPaid", "Paid", {});
+    x->Add("ByBooked", "Booked", {});
     make->CreateTable();
     make->Open();
     for (const Guest& g : kGuests) {
@@ -165,6 +168,66 @@ TEST_F(Search, PartialStartGoesByTheIndexWhereItsCaseRuleFits) {
   table = Open("ByNameDown");
   EXPECT_TRUE(vxFindMatch(true, table.get(), "Name", false, mtPartialMatchStart, "sm"));
   EXPECT_EQ(Name(), "Sm\xC3\xA9");
+}
+
+// Find Next after an exact match goes on to the next record that matches, in
+// the index's order, also when the sought text differs from the field's in
+// case or number format; and it never goes back.
+TEST_F(Search, ExactFindNextMovesForwardThroughTheIndex) {
+  struct Case {
+    const char* index;
+    const char* field;
+    const char* value;
+    std::vector<int> ids;  // First, then every Next that answers True
+  } cases[] = {
+      {"ByName", "Name", "SMITH", {2, 3}},
+      {"ByName", "Name", "smith", {2, 3}},  // the field's own bytes, then another case
+      {"ByPaid", "Paid", "3.50", {1, 4}},
+      {"ByBooked", "Booked", "5/6/2024", {8, 1, 3}},  // by the date alone, whatever the time
+      {"", "Name", "SMITH", {2, 3}},  // no index on the field: the scan
+  };
+  for (const Case& c : cases) {
+    table = Open(c.index);
+    table->Last();
+    std::vector<int> ids;
+    // Bounded: a Next that stays on its match would answer True for ever.
+    for (bool first = true;
+         ids.size() < 5 && vxFindMatch(first, table.get(), c.field, false, mtExactMatch, c.value); first = false)
+      ids.push_back(Id());
+    EXPECT_EQ(ids, c.ids) << c.index << " " << c.value;
+    EXPECT_EQ(Id(), c.ids.back()) << c.index << " " << c.value;
+  }
+  // From a record before the matches the next one is the first; from one
+  // after them there is none, and the record stays.
+  table = Open("ByName");
+  table->First();  // Adams
+  EXPECT_TRUE(vxFindMatch(false, table.get(), "Name", false, mtExactMatch, "SMITH"));
+  EXPECT_EQ(Id(), 2);
+  table->Last();  // Zed
+  EXPECT_FALSE(vxFindMatch(false, table.get(), "Name", false, mtExactMatch, "SMITH"));
+  EXPECT_EQ(Id(), 10);
+  table = Open("ByPaid");
+  table->Last();  // 12
+  EXPECT_FALSE(vxFindMatch(false, table.get(), "Paid", false, mtExactMatch, "3.50"));
+  EXPECT_EQ(Id(), 2);
+
+  // The same through the locate component.
+  table = Open("ByName");
+  auto source = std::make_unique<TvxDataSource>(nullptr);
+  source->SetDataSet(table.get());
+  auto locate = std::make_unique<TvxLocateDialog>(nullptr);
+  locate->SetDataSource(source.get());
+  locate->SetSearchField("Name");
+  locate->SetFieldValue("sMiTh");
+  locate->SetMatchType(mtExactMatch);
+  EXPECT_TRUE(locate->FindFirst());
+  EXPECT_EQ(Id(), 2);
+  EXPECT_TRUE(locate->FindNext());
+  EXPECT_EQ(Id(), 3);
+  EXPECT_FALSE(locate->FindNext());
+  EXPECT_EQ(Id(), 3);
+  ASSERT_EQ(messages->Requests.size(), 1u);
+  EXPECT_EQ(messages->Requests[0].Text, "No more matches found");
 }
 
 TEST_F(Search, TheScanMatchesByTextNumberAndDate) {
@@ -321,29 +384,73 @@ TEST_F(Search, IncrementalSearchLetterByLetter) {
 }
 
 TEST_F(Search, NarrowingRangesAndTheirSwapOnADescendingIndex) {
-  for (const char* index : {"ByName", "ByNameDown"}) {
-    table = Open(index);
+  // Names whose letter after "Sm" lies above U+00FF, above U+FFFF, and is the
+  // highest character there is, twenty characters long.
+  std::string highest = "Sm";
+  for (int i = 0; i < 18; ++i) highest += "\xF4\x8F\xBF\xBF";
+  const std::string above = "Sm\xC5\x99 Sm\xF0\x9D\x84\x9E " + highest;
+  int id = kGuestCount;
+  for (const std::string& name : {std::string("Sm\xC5\x99"), std::string("Sm\xF0\x9D\x84\x9E"), highest}) {
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(++id);
+    table->FieldByName("Name")->SetAsString(name);
+    table->Post();
+  }
+  struct Case {
+    const char* index;
+    const char* typed;
+    std::uint16_t upperChar;
+    std::string shown;
+  } cases[] = {
+      // From the letters to the letters and the upper character, as long as
+      // the field: every name that begins with them is in, whatever follows.
+      {"ByName", "sm", 255, "smith Smith SMITHERS Smyth Smzzzzzzzzzzzzzzzzzz Sm\xC3\xA9 " + above},
+      {"ByNameCase", "Sm", 255, "Smith Smyth Smzzzzzzzzzzzzzzzzzz Sm\xC3\xA9 " + above},
+      {"ByNameDown", "sm", 255,
+       highest + " Sm\xF0\x9D\x84\x9E Sm\xC5\x99 Sm\xC3\xA9 Smzzzzzzzzzzzzzzzzzz Smyth SMITHERS Smith smith"},
+      // Another upper character is that character.
+      {"ByName", "sm", 'z', "smith Smith SMITHERS Smyth Smzzzzzzzzzzzzzzzzzz"},
+  };
+  for (const Case& c : cases) {
+    table = Open(c.index);
     table->SetNarrowSearch(true);
-    EXPECT_TRUE(table->vxFindNearest("sm", 0)) << index;
-    // From the letters to the letters and the upper character, as long as
-    // the field: every twenty-character name that begins with them is in.
-    std::string shown = Shown();
-    if (std::string(index) == "ByNameDown")
-      EXPECT_EQ(shown, "Sm\xC3\xA9 Smzzzzzzzzzzzzzzzzzz Smyth SMITHERS Smith smith");
-    else
-      EXPECT_EQ(shown, "smith Smith SMITHERS Smyth Smzzzzzzzzzzzzzzzzzz Sm\xC3\xA9");
+    table->SetNarrowSearchUpperChar(c.upperChar);
+    EXPECT_TRUE(table->vxFindNearest(c.typed, 0)) << c.index;
+    EXPECT_EQ(Shown(), c.shown) << c.index << " " << c.upperChar;
     // The last letter taken back: the range goes.
     EXPECT_TRUE(table->vxFindNearest("", 0));
-    EXPECT_EQ(table->RecordCount(), kGuestCount);
+    EXPECT_EQ(table->RecordCount(), id);
   }
   // A number: a range from it on.
   table = Open("");
   table->SetNarrowSearch(true);
   EXPECT_TRUE(table->vxFindNearest("7", 0));
-  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_EQ(table->RecordCount(), id - 6);
   EXPECT_EQ(Id(), 7);
   EXPECT_FALSE(table->vxFindNearest("x", 0));
-  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_EQ(table->RecordCount(), id - 6);
+}
+
+// Narrowing on the second field of an index keeps the first at the current
+// record's value, also once a text matched nothing and the view is empty.
+TEST_F(Search, NarrowingOnALaterIndexFieldHoldsTheFieldsBefore) {
+  table = Open("ByCityName");
+  table->SetNarrowSearch(true);
+  table->First();  // Bergen
+  EXPECT_TRUE(table->vxFindNearest("sm", 1));
+  EXPECT_EQ(Shown(), "smith SMITHERS Sm\xC3\xA9");
+  EXPECT_FALSE(table->vxFindNearest("smq", 1));
+  EXPECT_EQ(table->RecordCount(), 0);
+  EXPECT_TRUE(table->vxFindNearest("smi", 1));
+  EXPECT_EQ(Shown(), "smith SMITHERS");
+  EXPECT_TRUE(table->vxFindNearest("", 1));
+  EXPECT_EQ(table->RecordCount(), kGuestCount);
+  // A number: from it on, within the city.
+  table = Open("ByCityPaid");
+  table->SetNarrowSearch(true);
+  table->First();  // Bergen
+  EXPECT_TRUE(table->vxFindNearest("3.5", 1));
+  EXPECT_EQ(Shown(), "SMITHERS Sm\xC3\xA9 Zed smith");
 }
 
 TEST_F(Search, AnEngineErrorLeavesNoFrozenControlsNorHourglass) {
@@ -471,7 +578,7 @@ TEST_F(Search, IndexesByFields) {
   EXPECT_TRUE(table->isCaseInsensitiveIndex());
   EXPECT_TRUE(table->SetToIndexContainingField("Name"));
   EXPECT_EQ(table->IndexName(), "ByName");
-  EXPECT_FALSE(table->SetToIndexContainingField("Paid"));
+  EXPECT_FALSE(table->SetToIndexContainingField("Notes"));
   EXPECT_EQ(table->IndexName(), "ByName");
   auto list = std::make_unique<TStringList>();
   EXPECT_FALSE(table->SetToIndexContainingFields(list.get()));

@@ -3,12 +3,14 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <string>
 #include <vector>
 
 #include "ExtCtrls.h"
 #include "FormReader.h"
+#include "Scope.h"
 #include "StdCtrls.h"
 #include "UiTest.h"
 
@@ -89,6 +91,36 @@ TEST_F(EditTest, ADescendantPaintsWhileItHasNoFocus) {
   Focus(edit);
   QImage focused = WidgetOf(edit)->grab().toImage();
   EXPECT_NE(focused.pixelColor(20, 12), QColor(255, 0, 0));
+}
+
+TEST_F(EditTest, AHiddenCaretIsNotDrawnUntilShownAgain) {
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);  // a caret that does not blink
+  TScopeExit restore([flash] { QApplication::setCursorFlashTime(flash); });
+  auto* memo = new TMemo(form.get());
+  memo->SetParent(form.get());
+  memo->SetBounds(10, 90, 150, 60);
+  ShowActive(form.get());
+  for (TCustomEdit* e : std::initializer_list<TCustomEdit*>{other, memo}) {
+    e->SetText("abc");
+    Focus(e);
+    e->SetSelStart(3);
+    Pump();
+    auto shot = [e] { return WidgetOf(e)->grab().toImage(); };
+    const QImage shown = shot();
+    // The caret, and only the caret, goes.
+    QRect caret = WidgetOf(e)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (e == memo) caret.translate(Viewport(memo)->pos());
+    EXPECT_TRUE(HideCaret(e->Handle()));
+    const QImage hidden = shot();
+    EXPECT_NE(hidden, shown) << e->ClassName();
+    QImage outside = shown;
+    QPainter(&outside).drawImage(caret.topLeft(), hidden.copy(caret));
+    EXPECT_EQ(outside, hidden) << e->ClassName();
+    EXPECT_TRUE(ShowCaret(e->Handle()));
+    EXPECT_EQ(shot(), shown) << e->ClassName();
+  }
+  EXPECT_FALSE(HideCaret(form->Handle()));
 }
 
 TEST_F(EditTest, TheTextRectangleNarrowsWhereTheTextGoes) {

@@ -285,14 +285,21 @@ TEST_F(GridTest, ColumnsAreSizedAndMovedByTheMouse) {
   EXPECT_EQ(grid->Widths, before + 1);
   EXPECT_EQ(grid->GridState(), gsNormal);
 
-  // A title dragged onto another column moves the column with its cells.
+  // A title dragged onto another column moves the column with its cells;
+  // the line that shows where it goes comes once the mouse moves.
   QPoint from = CellCentre(1, 0), to = CellCentre(3, 0);
   Mouse(vp, QEvent::MouseButtonPress, from, Qt::LeftButton);
   EXPECT_EQ(grid->GridState(), gsColMoving);
+  Mouse(vp, QEvent::MouseMove, from, Qt::LeftButton);
+  EXPECT_FALSE(line->isVisible());
+  Mouse(vp, QEvent::MouseMove, from + QPoint(3, 0), Qt::LeftButton);
+  EXPECT_TRUE(line->isVisible());
   Mouse(vp, QEvent::MouseMove, to, Qt::LeftButton);
+  EXPECT_TRUE(line->isVisible());
   Mouse(vp, QEvent::MouseButtonRelease, to, Qt::NoButton);
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0], (std::pair{1, 3}));
+  EXPECT_FALSE(line->isVisible());
   EXPECT_EQ(grid->Cells(3, 0), "Title 1");
   EXPECT_EQ(grid->Cells(3, 5), "one");
   EXPECT_EQ(grid->Cells(1, 0), "Title 2");
