@@ -18,7 +18,8 @@ namespace orvex {
 namespace {
 
 constexpr std::size_t kMemoryLimit = 32u * 1024 * 1024;
-constexpr std::size_t kRowOverhead = 48;  // a std::string and its bookkeeping
+// a row's std::string in its vector, the heap's bookkeeping of its bytes, its gone_ flag
+constexpr std::size_t kRowOverhead = 64;
 constexpr std::size_t kMaxName = sizeof(OrvexFieldDesc{}.name) - 1;
 
 void Append32(std::string& row, std::uint32_t n) { row.append(reinterpret_cast<const char*>(&n), 4); }
@@ -150,8 +151,8 @@ AnswerCursor::AnswerCursor(std::shared_ptr<SqlSession> session, sqlite3_stmt* st
     for (const Field* f : origins) fields_.push_back(*f);
     NameFields(st_, fields_);
     recordSize_ = LayOut(fields_);
+    byOrigin_.assign(fields_.size(), true);
     scratch_.assign(recordSize_, 0);
-    scratchBlobs_.assign(fields_.size(), {});
   } else {
     ReadWhole(origins);
   }
@@ -184,14 +185,27 @@ void AnswerCursor::Finish() {
 
 void AnswerCursor::StepFailed(int rc) {
   fw::TScopeExit finish([&] { Finish(); });
-  session_->Fail(rc);
+  session_->Fail(rc, holds_.target.get());
 }
 
+std::vector<sqlite3_value*> AnswerCursor::Columns() const {
+  std::vector<sqlite3_value*> values(fields_.size());
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = sqlite3_column_value(st_, static_cast<int>(i));
+  return values;
+}
+
+// The statement's next row, in memory while the answer fits there, else
+// with the rest of the statement in the file.
 bool AnswerCursor::Fetch() {
-  if (!st_) return false;
-  int rc = session_->Step(st_, busyFile_, !rows_.empty());
+  if (!st_ || inner_) return false;
+  int rc = session_->Step(st_, busyFile_, count_ > 0);
   if (rc == SQLITE_ROW) {
-    AppendColumns();
+    const std::vector<sqlite3_value*> values = Columns();
+    if (bytes_ + PackedSize(values.data()) > kMemoryLimit) {
+      ToFile(true);
+      return true;
+    }
+    AppendValues(values.data());
     return true;
   }
   if (rc != SQLITE_DONE) StepFailed(rc);
@@ -199,31 +213,10 @@ bool AnswerCursor::Fetch() {
   return false;
 }
 
-void AnswerCursor::AppendColumns() {
-  std::uint8_t* rec = scratch_.data();
-  std::memset(rec, 0, recordSize_);
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const Field& f = fields_[i];
-    sqlite3_value* v = sqlite3_column_value(st_, static_cast<int>(i));
-    if (!f.IsBlob()) {
-      ValueToRecord(v, f, rec, "answer");
-      continue;
-    }
-    bool blank = sqlite3_value_type(v) == SQLITE_NULL;
-    SetBlank(f, rec, blank);
-    scratchBlobs_[i] = blank ? std::string() : ValueBytes(v);
-  }
-  if (live_) source_.push_back(sqlite3_column_int64(st_, static_cast<int>(fields_.size())));
-  rows_.push_back(Pack(rec, scratchBlobs_));
-  gone_.push_back(0);
-  bytes_ += rows_.back().size() + kRowOverhead;
-  scratchRow_ = static_cast<long>(rows_.size() - 1);
-  Store<std::int64_t>(rec, static_cast<std::int64_t>(rows_.size()));
-}
-
-// A statement whose columns cannot be typed before it runs is read whole:
-// a column that shows a field keeps the field's type when every value fits
-// it, any other takes the type of its values.
+// A statement whose columns cannot be typed before it runs is read whole,
+// its values kept untyped until the last is seen: a column that shows a
+// field keeps the field's type when every value fits it, any other takes
+// the type of its values.
 void AnswerCursor::ReadWhole(const std::vector<const Field*>& origins) {
   const std::size_t n = origins.size();
   struct Seen {
@@ -233,18 +226,21 @@ void AnswerCursor::ReadWhole(const std::vector<const Field*>& origins) {
   std::vector<Seen> seen(n);
   std::vector<Field> named(n);
   NameFields(st_, named);
-  std::vector<sqlite3_value*> values;
-  fw::TScopeExit freeValues([&] {
-    for (sqlite3_value* v : values) sqlite3_value_free(v);
-  });
+  // a read may be stopped between rows too; a write has done its work by now
+  const bool reads = sqlite3_stmt_readonly(st_) != 0;
+  CancelWatch watch;
+  auto stopped = [&] {
+    if (reads && watch.Requested()) Fail(ORVEX_ERR_CANCELLED, "the statement was stopped");
+  };
+  SpillStore store(n, kMemoryLimit);
+  std::vector<sqlite3_value*> values(n);
   for (;;) {
-    int rc = session_->Step(st_, busyFile_, !values.empty());
+    int rc = session_->Step(st_, busyFile_, store.Rows() > 0);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) StepFailed(rc);
+    stopped();
     for (std::size_t i = 0; i < n; ++i) {
-      sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(st_, static_cast<int>(i)));
-      if (!v) Fail(ORVEX_ERR_NOMEMORY);
-      values.push_back(v);
+      sqlite3_value* v = values[i] = sqlite3_column_value(st_, static_cast<int>(i));
       Seen& s = seen[i];
       int t = sqlite3_value_type(v);
       if (origins[i] && !origins[i]->IsBlob() && StoredValueFits(*origins[i], v) != ORVEX_OK) s.fitsOrigin = false;
@@ -256,22 +252,24 @@ void AnswerCursor::ReadWhole(const std::vector<const Field*>& origins) {
       if (t != SQLITE_INTEGER || sqlite3_value_int64(v) < INT32_MIN || sqlite3_value_int64(v) > INT32_MAX)
         s.ints = false;
       if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) s.numbers = false;
-      if (t != SQLITE_BLOB) {
+      if (t != SQLITE_BLOB && s.chars <= 255) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
         auto len = static_cast<std::size_t>(sqlite3_value_bytes(v));
-        s.chars = std::max(s.chars, fw::CharLength(std::string_view(text ? text : "", len)));
+        // more bytes than 255 characters can take: a memo, whatever they are
+        s.chars = std::max(s.chars, len > 4 * 255 ? 256 : fw::CharLength(std::string_view(text ? text : "", len)));
       }
     }
+    store.Append(values.data());
   }
   Finish();
 
-  std::vector<bool> byOrigin(n);
+  byOrigin_.assign(n, false);
   for (std::size_t i = 0; i < n; ++i) {
     Field f;
     const Seen& s = seen[i];
     if (origins[i] && s.fitsOrigin) {
       f = *origins[i];
-      byOrigin[i] = true;
+      byOrigin_[i] = true;
     } else if (!s.any) {
       f.type = ORVEX_FT_STRING;
       f.size = 1;
@@ -287,57 +285,108 @@ void AnswerCursor::ReadWhole(const std::vector<const Field*>& origins) {
     } else {
       f.type = ORVEX_FT_MEMO;
     }
-    if (!byOrigin[i]) f.required = false;
+    if (!byOrigin_[i]) f.required = false;
     f.name = named[i].name;
     f.no = named[i].no;
     fields_.push_back(f);
   }
   recordSize_ = LayOut(fields_);
   scratch_.assign(recordSize_, 0);
-  scratchBlobs_.assign(n, {});
 
-  std::uint8_t* rec = scratch_.data();
-  for (std::size_t r = 0; n && r < values.size() / n; ++r) {
-    std::memset(rec, 0, recordSize_);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Field& f = fields_[i];
-      sqlite3_value* v = values[r * n + i];
-      scratchBlobs_[i].clear();
-      if (sqlite3_value_type(v) == SQLITE_NULL) {
-        SetBlank(f, rec, true);
-      } else if (f.IsBlob()) {
-        SetBlank(f, rec, false);
-        scratchBlobs_[i] = ValueBytes(v);
-      } else if (byOrigin[i]) {
-        ValueToRecord(v, f, rec, "answer");
-      } else {
-        SetBlank(f, rec, false);
-        std::uint8_t* p = rec + f.offset;
-        if (f.type == ORVEX_FT_INTEGER) {
-          Store<std::int32_t>(p, static_cast<std::int32_t>(sqlite3_value_int64(v)));
-        } else if (f.type == ORVEX_FT_FLOAT) {
-          Store<double>(p, sqlite3_value_double(v));
-        } else {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-          auto len = std::min<std::size_t>(static_cast<std::size_t>(sqlite3_value_bytes(v)), f.length - 1);
-          if (text) std::memcpy(p, text, len);
-          SetBlank(f, rec, len == 0);
-        }
-      }
-    }
-    rows_.push_back(Pack(rec, scratchBlobs_));
-    gone_.push_back(0);
-    bytes_ += rows_.back().size() + kRowOverhead;
+  if (store.Spilled()) {
+    WriteAll(store, stopped);
+    return;
   }
+  store.Replay([&](const SpillStore::Row& row) {
+    stopped();
+    for (std::size_t i = 0; i < n; ++i) values[i] = row.Value(i);
+    AppendValues(values.data());
+  });
   scratchRow_ = -1;
   if (bytes_ > kMemoryLimit) ToFile();
 }
 
+// ---------------------------------------------------------------- a row of values
+
+// The values of a row into a record: each field's as the table field holds
+// it, or as its type takes values of any kind; blobs' bytes into blobs when
+// given, else only their blank flags.
+void AnswerCursor::ToRecord(sqlite3_value* const* values, std::uint8_t* rec, std::vector<std::string>* blobs) const {
+  std::memset(rec, 0, recordSize_);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const Field& f = fields_[i];
+    sqlite3_value* v = values[i];
+    if (blobs) (*blobs)[i].clear();
+    if (!v || f.IsBlob()) {
+      // a long value (none) is a blob's, and never blank
+      SetBlank(f, rec, v && sqlite3_value_type(v) == SQLITE_NULL);
+      if (v && blobs && sqlite3_value_type(v) != SQLITE_NULL) (*blobs)[i] = ValueBytes(v);
+      continue;
+    }
+    if (byOrigin_[i]) {
+      ValueToRecord(v, f, rec, "answer");
+      continue;
+    }
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+      SetBlank(f, rec, true);
+      continue;
+    }
+    SetBlank(f, rec, false);
+    std::uint8_t* p = rec + f.offset;
+    if (f.type == ORVEX_FT_INTEGER) {
+      Store<std::int32_t>(p, static_cast<std::int32_t>(sqlite3_value_int64(v)));
+    } else if (f.type == ORVEX_FT_FLOAT) {
+      Store<double>(p, sqlite3_value_double(v));
+    } else {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      auto len = std::min<std::size_t>(static_cast<std::size_t>(sqlite3_value_bytes(v)), f.length - 1);
+      if (text) std::memcpy(p, text, len);
+      SetBlank(f, rec, len == 0);
+    }
+  }
+}
+
+// What a row of values takes in memory once packed, told without turning
+// numbers into text or a zero blob into its bytes.
+std::size_t AnswerCursor::PackedSize(sqlite3_value* const* values) const {
+  std::size_t size = kRowOverhead;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const Field& f = fields_[i];
+    const int t = sqlite3_value_type(values[i]);
+    size += 1;
+    if (t == SQLITE_NULL) continue;
+    if (f.IsBlob() || f.IsString())
+      size += 4 + (t == SQLITE_TEXT || t == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_value_bytes(values[i])) : 24);
+    else
+      size += f.length;
+  }
+  return size;
+}
+
 // ---------------------------------------------------------------- rows in memory
+
+// A row of values into memory, the record of the last row fetched kept.
+void AnswerCursor::AppendValues(sqlite3_value* const* values) {
+  std::uint8_t* rec = scratch_.data();
+  ToRecord(values, rec, nullptr);
+  std::vector<std::string_view> blobs(fields_.size());
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].IsBlob() && !IsBlank(fields_[i], rec)) {
+      const auto* p = static_cast<const char*>(sqlite3_value_blob(values[i]));
+      blobs[i] = std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(values[i])));
+    }
+  if (live_ && st_) liveIds_.push_back(sqlite3_column_int64(st_, static_cast<int>(fields_.size())));
+  rows_.push_back(Pack(rec, blobs));
+  gone_.push_back(0);
+  bytes_ += rows_.back().size() + kRowOverhead;
+  count_ = rows_.size();
+  scratchRow_ = static_cast<long>(rows_.size() - 1);
+  Store<std::int64_t>(rec, static_cast<std::int64_t>(rows_.size()));
+}
 
 // A row: for each field a byte, 0 blank or 1; after a 1 the value: a 32-bit
 // length and the bytes for strings and blobs, else the record's bytes.
-std::string AnswerCursor::Pack(const std::uint8_t* rec, const std::vector<std::string>& blobs) const {
+std::string AnswerCursor::Pack(const std::uint8_t* rec, const std::vector<std::string_view>& blobs) const {
   std::string row;
   row.reserve(fields_.size() * 8);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -415,8 +464,8 @@ void AnswerCursor::ThrowPending() {
 
 void AnswerCursor::Drain() {
   try {
-    while (!inner_ && Fetch())
-      if (bytes_ > kMemoryLimit) ToFile();
+    while (Fetch()) {
+    }
   } catch (const Error& e) {
     // kept for this answer's next read: the caller drains on another's behalf
     pending_ = true;
@@ -453,17 +502,25 @@ void AnswerCursor::Next(std::uint8_t* rec) {
   }
   for (;; ++i) {
     while (i >= RowCount()) {
-      if (!Fetch()) {
+      // where the file, when the rows move there, takes up the reading
+      const Pos pos = pos_;
+      const std::size_t cur = cur_;
+      pos_ = Pos::Crack;
+      cur_ = i;
+      bool fetched;
+      {
+        fw::TScopeFail back([&] {
+          if (inner_) return;
+          pos_ = pos;
+          cur_ = cur;
+        });
+        fetched = Fetch();
+      }
+      if (!fetched) {
         pos_ = Pos::Eof;
         Fail(ORVEX_ERR_EOF);
       }
-      if (bytes_ > kMemoryLimit) {
-        // from here on the rows are in a file: read on there
-        pos_ = Pos::Crack;
-        cur_ = i;
-        ToFile();
-        return In().Next(rec);
-      }
+      if (inner_) return In().Next(rec);
     }
     if (!Gone(i)) break;
   }
@@ -672,10 +729,8 @@ void AnswerCursor::WriteRow(TableFile& f, std::int64_t rowid, const std::uint8_t
   f.Step(st);
 }
 
-// The whole answer into a table file of the private directory; the answer
-// reads it from then on, at the same place.
-void AnswerCursor::ToFile() {
-  if (inner_) return;
+// A table file of the private directory for the answer's rows, empty.
+std::shared_ptr<TableFile> AnswerCursor::CreateStore() {
   std::string templ = PrivateDirectory() + "/orvex-answer-XXXXXX";
   int fd = ::mkstemp(templ.data());
   if (fd < 0) Fail(errno == ENOENT ? ORVEX_ERR_DIRNOTFOUND : ORVEX_ERR_ACCESS, PrivateDirectory());
@@ -687,7 +742,15 @@ void AnswerCursor::ToFile() {
   std::vector<OrvexFieldDesc> fds = StoreFields(fields_);
   TableFile::Create(store_, desc, static_cast<std::uint16_t>(fds.size()), fds.data(), 0, nullptr, 0, nullptr, false);
   storeTemp_ = true;
-  std::shared_ptr<TableFile> file = TableFile::Open(store_);
+  return TableFile::Open(store_);
+}
+
+// The whole answer into a table file of the private directory: the rows in
+// memory, then the rest of the statement; the answer reads the file from
+// then on, at the same place.
+void AnswerCursor::ToFile(bool current) {
+  if (inner_) return;
+  std::shared_ptr<TableFile> file = CreateStore();
   std::vector<std::uint8_t> rec(recordSize_);
   std::vector<std::string> blobs(fields_.size());
   file->Exec("BEGIN");
@@ -695,25 +758,23 @@ void AnswerCursor::ToFile() {
     fw::TScopeFail rollback([&] { file->Exec("ROLLBACK"); });
     std::vector<const std::string*> all(fields_.size());
     for (std::size_t i = 0; i < fields_.size(); ++i) all[i] = &blobs[i];
-    std::vector<const std::string*> fetched(fields_.size());
-    for (std::size_t i = 0; i < fields_.size(); ++i) fetched[i] = &scratchBlobs_[i];
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       Unpack(r, rec.data());
       for (std::size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].IsBlob()) blobs[i] = PackedBlob(r, i);
       WriteRow(*file, static_cast<std::int64_t>(r + 1), rec.data(), all, true);
-      rows_[r].clear();
-      rows_[r].shrink_to_fit();
     }
-    // the rest of the statement goes straight to the file
-    while (st_) {
-      int rc = sqlite3_step(st_);
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) StepFailed(rc);
-      AppendColumns();
-      WriteRow(*file, static_cast<std::int64_t>(rows_.size()), scratch_.data(), fetched, true);
-      rows_.back().clear();
-      rows_.back().shrink_to_fit();
+    const bool reads = st_ && sqlite3_stmt_readonly(st_);
+    CancelWatch watch;
+    for (bool taken = !current; st_; taken = true) {
+      if (taken) {
+        int rc = session_->Step(st_, busyFile_, true);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) StepFailed(rc);
+        if (reads && watch.Requested()) Fail(ORVEX_ERR_CANCELLED, "the statement was stopped");
+      }
+      WriteValues(*file, static_cast<std::int64_t>(++count_), Columns().data(), nullptr);
+      if (live_) liveIds_.push_back(sqlite3_column_int64(st_, static_cast<int>(fields_.size())));
     }
     for (std::size_t r = 0; r < gone_.size(); ++r) {
       if (!gone_[r]) continue;
@@ -747,6 +808,108 @@ void AnswerCursor::ToFile() {
     else In().SetToBookmark(Bookmark(bm, static_cast<std::int64_t>(k)));
   } else {
     In().SetToBegin();
+  }
+  // deleted rows are gone from the file
+  gone_.clear();
+  gone_.shrink_to_fit();
+}
+
+// An answer read whole that did not fit in memory: every row of its spill
+// store into its table file, which the answer reads from the beginning.
+void AnswerCursor::WriteAll(SpillStore& store, const std::function<void()>& between) {
+  std::shared_ptr<TableFile> file = CreateStore();
+  std::vector<sqlite3_value*> values(fields_.size());
+  file->Exec("BEGIN");
+  {
+    fw::TScopeFail rollback([&] { file->Exec("ROLLBACK"); });
+    store.Replay([&](const SpillStore::Row& row) {
+      between();
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = row.Value(i);
+      WriteValues(*file, static_cast<std::int64_t>(++count_), values.data(), &row);
+    });
+    file->Exec("COMMIT");
+  }
+  file->Changed();
+  OpenInner(std::move(file), false);
+  pos_ = Pos::Bof;
+}
+
+// A row of values into the file at a record number. Blobs keep the class
+// their fields store (memos text, others bytes); a long value, the spill
+// store's or the statement's, goes into a place of its size in pieces, so
+// that no row is built whole in memory.
+void AnswerCursor::WriteValues(TableFile& f, std::int64_t rowid, sqlite3_value* const* values,
+                               const SpillStore::Row* longs) {
+  if (insertSql_.empty()) {
+    std::string marks = "?";
+    insertSql_ = "INSERT INTO records(" + f.RowId();
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      insertSql_ += ", " + f.Column(i);
+      marks += ", ?";
+    }
+    insertSql_ += ") VALUES(" + marks + ")";
+  }
+  sqlite3_stmt* st = f.Prepare(insertSql_);
+  StmtUse use(st);
+  // a value a table field gave goes as it is; others as their fields take them
+  if (std::find(byOrigin_.begin(), byOrigin_.end(), false) != byOrigin_.end()) ToRecord(values, scratch_.data(), nullptr);
+  scratchRow_ = -1;
+  std::vector<std::size_t> pieces;
+  std::vector<SqlValue> bound(fields_.size());  // bound as they are, until the step
+  int p = 1;
+  sqlite3_bind_int64(st, p++, rowid);
+  for (std::size_t i = 0; i < fields_.size(); ++i, ++p) {
+    const Field& fd = fields_[i];
+    sqlite3_value* v = values[i];
+    if (!fd.IsBlob() && byOrigin_[i]) {
+      sqlite3_bind_value(st, p, v);
+      continue;
+    }
+    if (!fd.IsBlob()) {
+      if (!IsBlank(fd, scratch_.data())) Bind(st, p, bound[i] = RecordToSql(fd, scratch_.data()));
+      continue;
+    }
+    const int t = v ? sqlite3_value_type(v) : SQLITE_NULL;
+    if (!v || ((t == SQLITE_TEXT || t == SQLITE_BLOB) &&
+               static_cast<std::size_t>(sqlite3_value_bytes(v)) > SpillStore::kLongValue)) {
+      if (!v && !longs) Fail(ORVEX_ERR_INTERNAL, "a long value without its store");
+      sqlite3_bind_zeroblob64(st, p, v ? static_cast<sqlite3_uint64>(sqlite3_value_bytes(v)) : longs->Long(i).bytes);
+      pieces.push_back(i);
+      continue;
+    }
+    const bool memo = fd.type == ORVEX_FT_MEMO || fd.type == ORVEX_FT_FMTMEMO;
+    if (t == SQLITE_NULL || (t == SQLITE_TEXT) == memo) {
+      sqlite3_bind_value(st, p, v);
+    } else if (memo) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      sqlite3_bind_text(st, p, text ? text : "", sqlite3_value_bytes(v), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_blob(st, p, sqlite3_value_blob(v), sqlite3_value_bytes(v), SQLITE_TRANSIENT);
+    }
+  }
+  f.Step(st);
+  sqlite3* db = sqlite3_db_handle(st);
+  for (std::size_t i : pieces) {
+    if (sqlite3_value* v = values[i]) {
+      const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+      const auto* bytes = static_cast<const char*>(text ? static_cast<const void*>(sqlite3_value_text(v))
+                                                        : sqlite3_value_blob(v));
+      WriteInPieces(db, "records", fields_[i].name.c_str(), rowid, bytes,
+                    static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      continue;
+    }
+    // from the spill store, a piece read for a piece written
+    const std::size_t size = longs->Long(i).bytes;
+    std::vector<char> piece(std::min<std::size_t>(size, 1 << 20));
+    sqlite3_blob* blob = nullptr;
+    fw::TScopeExit close([&] { sqlite3_blob_close(blob); });
+    int rc = sqlite3_blob_open(db, "main", "records", fields_[i].name.c_str(), rowid, 1, &blob);
+    for (std::size_t at = 0; rc == SQLITE_OK && at < size; at += piece.size()) {
+      const std::size_t n = std::min(piece.size(), size - at);
+      longs->ReadLong(i, at, piece.data(), n);
+      rc = sqlite3_blob_write(blob, piece.data(), static_cast<int>(n), static_cast<int>(at));
+    }
+    if (rc != SQLITE_OK) f.SqlFail(rc);
   }
 }
 
@@ -841,11 +1004,11 @@ void AnswerCursor::PostRow(std::uint8_t* rec, bool insert) {
     Drain();
     ThrowPending();
     t.InitRecord(row.data());
-    at = RowCount();
+    at = count_;
   } else {
     at = CurrentRow();
     std::uint8_t bm[ORVEX_BOOKMARK_SIZE];
-    t.SetToBookmark(Bookmark(bm, source_[at]));
+    t.SetToBookmark(Bookmark(bm, liveIds_[at]));
     t.Current(row.data());
   }
   const auto rowNo = static_cast<std::int64_t>(at + 1);
@@ -887,8 +1050,9 @@ void AnswerCursor::PostRow(std::uint8_t* rec, bool insert) {
   }
   Store<std::int64_t>(rec, rowNo);
   if (insert) {
-    source_.push_back(Load<std::int64_t>(row.data()));
-    gone_.push_back(0);
+    liveIds_.push_back(Load<std::int64_t>(row.data()));
+    ++count_;
+    if (!inner_) gone_.push_back(0);
   }
   if (inner_) {
     std::shared_ptr<TableFile> file = TableFile::Open(store_);
@@ -900,8 +1064,9 @@ void AnswerCursor::PostRow(std::uint8_t* rec, bool insert) {
   }
   for (std::size_t i = 0; i < fields_.size(); ++i)
     if (fields_[i].IsBlob() && !changed[i] && !IsBlank(fields_[i], rec)) data[i] = PackedBlob(at, i);
-  if (insert) rows_.push_back(Pack(rec, data));
-  else rows_[at] = Pack(rec, data);
+  const std::vector<std::string_view> views(data.begin(), data.end());
+  if (insert) rows_.push_back(Pack(rec, views));
+  else rows_[at] = Pack(rec, views);
   if (scratchRow_ == static_cast<long>(at)) scratchRow_ = -1;
   pos_ = Pos::On;
   cur_ = at;
@@ -915,13 +1080,13 @@ void AnswerCursor::Delete() {
   TableCursor& t = Target();
   std::size_t at = CurrentRow();
   std::uint8_t bm[ORVEX_BOOKMARK_SIZE];
-  t.SetToBookmark(Bookmark(bm, source_[at]));
+  t.SetToBookmark(Bookmark(bm, liveIds_[at]));
   t.Delete();
-  gone_[at] = 1;
   if (inner_) {
     In().Delete();
     return;
   }
+  gone_[at] = 1;
   rows_[at].clear();
   rows_[at].shrink_to_fit();
   pos_ = Pos::Crack;

@@ -1,17 +1,21 @@
 // The answers of statements. An answer reads its statement as its caller
 // reads the answer, keeping what it read so that it can go back; past a
 // size, or when it is kept as a table, the whole answer moves to a table
-// file and the answer reads that through a table cursor of its own. A live
-// answer posts its edits to the one table it shows, as that table's cursors
-// post.
+// file and the answer reads that through a table cursor of its own. An
+// answer whose columns are typed by their values keeps them untyped in a
+// spill store until it has them all. A live answer posts its edits to the
+// one table it shows, as that table's cursors post.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Cursor.h"
+#include "SpillStore.h"
 #include "SqlSession.h"
 
 namespace orvex {
@@ -22,6 +26,7 @@ public:
   // attached, and so cannot be opened exclusively.
   struct Holds {
     std::vector<SqlSession::TableRef> tables;
+    SqlSession::TableRef target;  // the table a write with RETURNING writes
   };
   // The table a live answer posts to; answer field i is the table's field map[i].
   struct Live {
@@ -89,14 +94,19 @@ private:
 
   // ---- reading the statement
   bool Fetch();
-  void AppendColumns();
+  std::vector<sqlite3_value*> Columns() const;
   void ReadWhole(const std::vector<const Field*>& origins);
   void Finish();
   [[noreturn]] void StepFailed(int rc);
   void ThrowPending();
 
+  // ---- a row of values, typed by the fields
+  void ToRecord(sqlite3_value* const* values, std::uint8_t* rec, std::vector<std::string>* blobs) const;
+  std::size_t PackedSize(sqlite3_value* const* values) const;
+
   // ---- rows in memory
-  std::string Pack(const std::uint8_t* rec, const std::vector<std::string>& blobs) const;
+  void AppendValues(sqlite3_value* const* values);
+  std::string Pack(const std::uint8_t* rec, const std::vector<std::string_view>& blobs) const;
   void Unpack(std::size_t i, std::uint8_t* rec) const;
   std::string PackedBlob(std::size_t i, std::size_t field) const;
   void Deliver(std::size_t i, std::uint8_t* rec);
@@ -104,9 +114,16 @@ private:
   std::size_t RowCount() const { return gone_.size(); }
 
   // ---- the table file
-  void ToFile();
+  // current: the statement stands on a row not yet taken, which goes first.
+  void ToFile(bool current = false);
+  std::shared_ptr<TableFile> CreateStore();
+  // between: called before each row.
+  void WriteAll(SpillStore& store, const std::function<void()>& between);
   void WriteRow(TableFile& f, std::int64_t rowid, const std::uint8_t* rec,
                 const std::vector<const std::string*>& blobs, bool insert);
+  // A row of values into the file; long values, which the spill store
+  // keeps (values[i] nullptr), are copied in pieces.
+  void WriteValues(TableFile& f, std::int64_t rowid, sqlite3_value* const* values, const SpillStore::Row* longs);
   void OpenInner(std::shared_ptr<TableFile> file, bool readOnly);
   void CloseInner();
   TableCursor& In() const { return *inner_; }
@@ -125,12 +142,13 @@ private:
   std::uint32_t recordSize_ = 0;
   std::optional<Live> live_;
 
+  std::vector<bool> byOrigin_;         // per field: values read as the table field's
   std::vector<std::string> rows_;      // in memory: packed
-  std::vector<std::uint8_t> gone_;     // deleted through a live answer
-  std::vector<std::int64_t> source_;   // live: each row's row id in the table
+  std::vector<std::uint8_t> gone_;     // in memory: deleted through a live answer
+  std::vector<std::int64_t> liveIds_;  // live: each row's row id in the table
   std::size_t bytes_ = 0;
+  std::size_t count_ = 0;              // rows taken, in memory or in the file
   std::vector<std::uint8_t> scratch_;  // the last row fetched, as a record
-  std::vector<std::string> scratchBlobs_;
   long scratchRow_ = -1;
   bool pending_ = false;  // a failure of a read to the end
   OrvexResult pendingCode_ = ORVEX_OK;
@@ -143,6 +161,7 @@ private:
   TableCursor* inner_ = nullptr;
   OrvexHandle innerHandle_ = 0;
   std::string reserved_;  // the name reserved for a temporary file
+  std::string insertSql_;  // a row into that file
   TablePath store_;
   bool storeTemp_ = false;
   bool kept_ = false;

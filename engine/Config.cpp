@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,21 +194,40 @@ void CfgStore::Reindex() {
   for (std::size_t i = 0; i < sections_.size(); ++i) index_.emplace(Key(sections_[i].path), i);
 }
 
+namespace {
+
+// A name of the user's in a message, after what is wrong with it: quoted and
+// cut short, so that the reason comes first and whole.
+std::string Shown(const std::string& name) {
+  constexpr std::size_t kShown = 32;
+  if (fw::CharLength(name) <= kShown) return "\"" + name + "\"";
+  return "\"" + name.substr(0, fw::CharOffset(name, kShown)) + "...\"";
+}
+
+}  // namespace
+
 void CheckEntryName(const std::string& name) {
   fw::TChars chars = fw::Utf8ToChars(name);
-  if (chars.empty() || chars.size() > ORVEX_CFG_MAX_NAME_CHARS)
-    Fail(ORVEX_ERR_INVALIDNAME, "\"" + name + "\": 1 to 31 characters");
+  if (chars.empty()) Fail(ORVEX_ERR_INVALIDNAME, "an empty name");
+  if (chars.size() > ORVEX_CFG_MAX_NAME_CHARS)
+    Fail(ORVEX_ERR_INVALIDNAME, "name too long: " + std::to_string(chars.size()) + " characters, at most " +
+                                    std::to_string(ORVEX_CFG_MAX_NAME_CHARS) + ": " + Shown(name));
   for (fw::TChar c : chars)
     if (c == ':' || c == '\\' || c < 0x20 || c == 0x7F || (c >= 0xDC80 && c <= 0xDCFF))
-      Fail(ORVEX_ERR_INVALIDNAME, "\"" + name + "\"");
+      Fail(ORVEX_ERR_INVALIDNAME, "a name with ':', '\\' or a control character: " + Shown(name));
 }
 
 void CheckOption(const std::string& name, const std::string& value) {
   if (name.empty()) Fail(ORVEX_ERR_INVALIDNAME, "an option without a name");
-  if (name.size() >= ORVEX_CFG_NAME_SIZE) Fail(ORVEX_ERR_VALUETOOLONG, name.substr(0, 40) + "...");
+  if (name.size() >= ORVEX_CFG_NAME_SIZE)
+    Fail(ORVEX_ERR_VALUETOOLONG, "option name too long: " + std::to_string(name.size()) + " bytes, at most " +
+                                     std::to_string(ORVEX_CFG_NAME_SIZE - 1) + ": " + Shown(name));
   for (char c : name)
-    if (c == '=' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Fail(ORVEX_ERR_INVALIDNAME, "option " + name);
-  if (value.size() >= ORVEX_CFG_VALUE_SIZE) Fail(ORVEX_ERR_VALUETOOLONG, "value of " + name);
+    if (c == '=' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      Fail(ORVEX_ERR_INVALIDNAME, "an option name with '=' or a control character: " + Shown(name));
+  if (value.size() >= ORVEX_CFG_VALUE_SIZE)
+    Fail(ORVEX_ERR_VALUETOOLONG, "value of " + name + " too long: " + std::to_string(value.size()) +
+                                     " bytes, at most " + std::to_string(ORVEX_CFG_VALUE_SIZE - 1));
 }
 
 // ---------------------------------------------------------------- Config
@@ -577,6 +597,23 @@ bool RetryBusy(const std::string& file, int waits, bool writing) {
   return req.chosen == 1;
 }
 
+std::int64_t MonotonicMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+CancelWatch::CancelWatch() : due_(MonotonicMs() + ORVEX_CANCEL_INTERVAL_MS) {}
+
+bool CancelWatch::Requested() {
+  const std::int64_t now = MonotonicMs();
+  if (now < due_) return false;
+  due_ = now + ORVEX_CANCEL_INTERVAL_MS;
+  Session* s = Config::Get().CurrentSession();
+  if (!s || !s->cancel.fn) return false;
+  return s->cancel.fn(ORVEX_CB_CANCELSTMT, s->cancel.clientData, s->cancel.buffer) == ORVEX_CB_STOP;
+}
+
 // ---------------------------------------------------------------- entries
 
 namespace {
@@ -686,9 +723,14 @@ OrvexResult RegisterCallback(OrvexHandle session, std::uint16_t type, std::uintp
                              std::uint16_t bufferSize, void* buffer, OrvexCallbackFn callback) {
   return RunEntry([&] {
     Session& s = SessionOf(session);
+    const Session::Callback cb = callback ? Session::Callback{clientData, bufferSize, buffer, callback} : Session::Callback{};
+    if (type == ORVEX_CB_CANCELSTMT) {
+      s.cancel = cb;
+      return;
+    }
     if (type != ORVEX_CB_INPUTREQ) Fail(ORVEX_ERR_NOTSUPPORTED, "callback type " + std::to_string(type));
     if (callback && (!buffer || bufferSize < sizeof(OrvexInputReq))) Fail(ORVEX_ERR_INVALIDPARAM, "callback buffer");
-    s.inputRequest = callback ? Session::Callback{clientData, bufferSize, buffer, callback} : Session::Callback{};
+    s.inputRequest = cb;
   });
 }
 

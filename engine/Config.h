@@ -180,6 +180,7 @@ public:
     OrvexCallbackFn fn = nullptr;
   };
   Callback inputRequest;
+  Callback cancel;  // ORVEX_CB_CANCELSTMT
   std::optional<std::int16_t> busyAnswer;  // a remembered answer to the busy question
 };
 
@@ -215,5 +216,21 @@ OrvexResult CfgModifyParams(const char* path, const char* params);
 // each wait of a second: whether to wait again. writing: the statement
 // changes the table (only then is the user asked).
 bool RetryBusy(const std::string& file, int waits, bool writing);
+
+// Milliseconds of a clock that only goes forward, cheap to read.
+std::int64_t MonotonicMs();
+
+// The look for a request to stop the work of a statement, whatever runs it:
+// made when the work starts, asked as often as the work likes; it asks the
+// session's cancel callback once ORVEX_CANCEL_INTERVAL_MS have passed since
+// the start or the last question.
+class CancelWatch {
+public:
+  CancelWatch();
+  bool Requested();
+
+private:
+  std::int64_t due_;  // milliseconds of the monotonic clock
+};
 
 }  // namespace orvex

@@ -1,9 +1,11 @@
 #include "ConfigFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -30,6 +32,9 @@ std::string Hex(unsigned byte) {
 }
 
 std::string Escape(std::string_view s, bool name) {
+  // most names and values are plain text: those go as they are
+  const bool plain = std::all_of(s.begin(), s.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F && ch != '\\'; });
+  if (plain && !(name && !s.empty() && s.front() == '[')) return std::string(s);
   std::string out;
   out.reserve(s.size());
   bool first = true;
@@ -49,17 +54,21 @@ std::string Escape(std::string_view s, bool name) {
 
 class Reader {
 public:
-  Reader(std::string_view text, const std::string& path) : text_(text), path_(path) {}
+  // saving: the text a save is about to write, which must read back.
+  Reader(std::string_view text, const std::string& path, bool saving = false)
+      : text_(text), path_(path), saving_(saving) {}
 
   CfgStore Read() {
-    if (text_.size() > kMaxFileSize) Bad("too large");
-    if (text_.empty() || text_.back() != '\n') {
-      line_ = 0;
-      Bad(text_.empty() ? "empty" : "cut short");
+    line_ = 1;
+    if (text_.size() > kMaxFileSize) {
+      line_ += static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + kMaxFileSize, '\n'));
+      Bad("too large: more than " + std::to_string(kMaxFileSize >> 20) + " MiB");
     }
+    if (text_.empty()) Bad("empty");
+    // the last line may lack its line break: the trailer tells a whole file
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text_.size();) {
-      std::size_t end = text_.find('\n', at);
+      std::size_t end = std::min(text_.find('\n', at), text_.size());
       std::string_view l = text_.substr(at, end - at);
       if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
       lines.push_back(l);
@@ -67,14 +76,19 @@ public:
     }
     for (line_ = 1; line_ <= lines.size(); ++line_) CheckCharacters(lines[line_ - 1]);
     line_ = 1;
-    if (lines.front() != ORVEX_CFG_FILE_HEADER) Bad("not a configuration file");
+    if (lines.front() != ORVEX_CFG_FILE_HEADER)
+      Bad("not a configuration file: the first line is not " ORVEX_CFG_FILE_HEADER);
+    std::size_t trailer = 1;
+    while (trailer < lines.size() && lines[trailer] != ORVEX_CFG_FILE_TRAILER) ++trailer;
     line_ = lines.size();
-    if (lines.size() < 2 || lines.back() != ORVEX_CFG_FILE_TRAILER) Bad("cut short");
+    if (trailer == lines.size()) Bad("cut short: no line " ORVEX_CFG_FILE_TRAILER);
+    for (line_ = trailer + 2; line_ <= lines.size(); ++line_)
+      if (!lines[line_ - 1].empty()) Bad("text after the line " ORVEX_CFG_FILE_TRAILER);
 
     CfgStore store;
     Section* current = nullptr;
     std::unordered_set<std::string> seen;
-    for (line_ = 2; line_ < lines.size(); ++line_) {
+    for (line_ = 2; line_ <= trailer; ++line_) {
       std::string_view l = lines[line_ - 1];
       if (l.empty()) continue;
       if (l.front() == '[') {
@@ -98,8 +112,8 @@ public:
 
 private:
   [[noreturn]] void Bad(const std::string& why) const {
-    std::string where = line_ ? ", line " + std::to_string(line_) : std::string();
-    Fail(ORVEX_ERR_INVALIDCFG, path_ + where + ": " + why);
+    Fail(ORVEX_ERR_INVALIDCFG, PathDetail(ORVEX_ERR_INVALIDCFG, path_,
+                                          ", line " + std::to_string(line_) + ": " + (saving_ ? "not saved: " : "") + why));
   }
 
   template <typename F>
@@ -112,6 +126,14 @@ private:
   }
 
   void CheckCharacters(std::string_view l) const {
+    // most lines are plain ASCII: those need no decoding
+    bool ascii = true;
+    for (char ch : l) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x80) ascii = false;
+      else if (IsControl(c) && c != '\t') Bad("a control character");
+    }
+    if (ascii) return;
     for (fw::TChar c : fw::Utf8ToChars(l)) {
       if (IsBadByte(c)) Bad("not UTF-8 text");
       if (IsControl(c) && c != '\t') Bad("a control character");
@@ -134,7 +156,9 @@ private:
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
       if (s[i] != '\\') {
-        out += s[i];
+        std::size_t next = std::min(s.find('\\', i), s.size());
+        out.append(s.substr(i, next - i));
+        i = next - 1;
         continue;
       }
       if (++i == s.size()) Bad("'\\' at the end of a line");
@@ -164,6 +188,7 @@ private:
 
   std::string_view text_;
   const std::string& path_;
+  bool saving_;
   std::size_t line_ = 0;
 };
 
@@ -183,6 +208,54 @@ private:
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A save's temporary file beside path: "." + its name + "." + six letters
+// or digits, as mkostemp makes them.
+bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+// The file a save of path replaces: path made absolute, a link followed.
+std::string SaveTarget(const std::string& given) {
+  std::string path = AbsolutePath(given);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real)) path = real;
+  }
+  return path;
+}
+
+// Removes the temporary files that killed saves of path left: ours, older
+// than the file, and not locked, as a save under way keeps its own.
+void RemoveLeftovers(const std::string& path) {
+  struct stat target;
+  if (::stat(path.c_str(), &target) != 0) return;
+  const std::string dir = DirectoryOf(path), name = path.substr(path.rfind('/') + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  fw::TScopeExit closeDir([&] { ::closedir(d); });
+  while (dirent* e = ::readdir(d)) {
+    if (!IsTemporaryOf(e->d_name, name)) continue;
+    const std::string temp = (dir == "/" ? "" : dir) + "/" + e->d_name;
+    int fd = ::open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    fw::TScopeExit closeTemp([&] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const bool older = st.st_mtim.tv_sec < target.st_mtim.tv_sec ||
+                       (st.st_mtim.tv_sec == target.st_mtim.tv_sec && st.st_mtim.tv_nsec < target.st_mtim.tv_nsec);
+    if (!older) continue;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) ::unlink(temp.c_str());
+  }
 }
 
 }  // namespace
@@ -205,18 +278,18 @@ CfgStore ReadConfigFile(const std::string& path) {
   fw::TScopeExit close([&] { ::close(fd); });
   struct stat st;
   if (::fstat(fd, &st) != 0) FailErrno(errno, path);
-  if (!S_ISREG(st.st_mode)) Fail(ORVEX_ERR_INVALIDCFG, path + ": not a file");
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) Fail(ORVEX_ERR_INVALIDCFG, path + ": too large");
+  if (!S_ISREG(st.st_mode)) Fail(ORVEX_ERR_INVALIDCFG, PathDetail(ORVEX_ERR_INVALIDCFG, path, ": not a file"));
+  // past the limit, only as far as the reader needs to say on which line
   std::string text;
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (text.size() <= kMaxFileSize) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMaxFileSize + 1 - text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FailErrno(errno, path);
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > kMaxFileSize) Fail(ORVEX_ERR_INVALIDCFG, path + ": too large");
   }
+  RemoveLeftovers(SaveTarget(path));
   return ParseConfigText(text, path);
 }
 
@@ -231,19 +304,21 @@ std::string ConfigText(const CfgStore& store) {
 
 void WriteConfigFile(const std::string& given, const CfgStore& store) {
   if (given.empty()) Fail(ORVEX_ERR_INVALIDPARAM, "file name");
-  std::string path = AbsolutePath(given);
   // A link stays a link: the file it leads to is replaced.
+  const std::string path = SaveTarget(given);
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char real[PATH_MAX];
-    if (::realpath(path.c_str(), real)) path = real;
-  }
   mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   std::string text = ConfigText(store);
+  Reader(text, path, true).Read();  // what its reader would refuse is not written
   std::string dir = DirectoryOf(path);
   std::string temp = dir + "/." + path.substr(dir.size() + (dir == "/" ? 0 : 1)) + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) FailErrno(errno, path);
+  // locked while it is written, so that no other save takes it for a leftover
+  struct flock writing {};
+  writing.l_type = F_WRLCK;
+  writing.l_whence = SEEK_SET;
+  ::fcntl(fd, F_OFD_SETLK, &writing);
   bool open = true;
   fw::TScopeFail drop([&] {
     if (open) ::close(fd);
@@ -264,6 +339,7 @@ void WriteConfigFile(const std::string& given, const CfgStore& store) {
     ::fsync(d);
     ::close(d);
   }
+  RemoveLeftovers(path);
 }
 
 // ---------------------------------------------------------------- ConfigLock

@@ -680,7 +680,7 @@ void TableCursor::CheckFoldedUnique(const std::vector<SqlValue>& values, const B
     int p = 1;
     for (const SqlValue& v : key) Bind(st, p++, v);
     if (old) sqlite3_bind_int64(st, p, old->rowid);
-    if (t_->Step(st)) Fail(ORVEX_ERR_KEYVIOL, t_->Name());
+    if (t_->Step(st)) Fail(ORVEX_ERR_KEYVIOL, t_->KeyDetail(x.fields));
   }
 }
 

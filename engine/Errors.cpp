@@ -1,5 +1,6 @@
 #include "Errors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvex {
@@ -138,6 +139,24 @@ void FailServer(OrvexResult code, std::vector<ServerRecord> records, const std::
 
 void NoteServerRecords(OrvexResult code, const std::string& detail, std::vector<ServerRecord> records) {
   Noted() = {code, detail, std::move(records)};
+}
+
+std::string PathDetail(OrvexResult code, const std::string& path, const std::string& rest) {
+  constexpr std::size_t kMinPath = 40;
+  const std::size_t room = ORVEX_ERROR_TEXT_SIZE - 1 - std::strlen(MessageOf(code)) - 2;
+  if (path.size() + rest.size() <= room) return path + rest;
+  std::string p = path;
+  if (p.size() > kMinPath && p.size() + rest.size() > room) {
+    std::size_t keep = std::max(kMinPath, rest.size() < room ? room - rest.size() : 0);
+    if (keep < p.size()) {
+      std::size_t from = p.size() - (keep - 3);
+      while (from < p.size() && (static_cast<unsigned char>(p[from]) & 0xC0) == 0x80) ++from;
+      p = "..." + p.substr(from);
+    }
+  }
+  std::string out = p + rest;
+  if (out.size() > room) out.resize(CharStart(out, room));
+  return out;
 }
 
 const char* MessageOf(OrvexResult code) {

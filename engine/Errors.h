@@ -62,6 +62,11 @@ void SetLastError(OrvexResult code, std::string detail, std::vector<ServerRecord
 // False past the last.
 bool ErrorEntry(std::uint16_t entry, OrvexResult& code, std::int32_t& native, std::string& message);
 
+// A detail that names a file and then says more (", line 3: why"), made to
+// fit the message of code whole: a long path loses its start, then the rest
+// its end, so that the file's name and what follows it stay.
+std::string PathDetail(OrvexResult code, const std::string& path, const std::string& rest);
+
 // The message of code, with the last failure's detail when it was that code,
 // cut to fit ORVEX_ERROR_TEXT_SIZE with its NUL.
 std::string ErrorText(OrvexResult code);

@@ -22,8 +22,9 @@ namespace {
 
 // How long a connect may wait for a server that does not answer.
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
-// How often a statement the server works on asks whether to stop it.
-constexpr auto kCancelPoll = std::chrono::milliseconds(50);
+// How often the engine looks whether the server has done (and, every
+// ORVEX_CANCEL_INTERVAL_MS, asks whether to stop it).
+constexpr auto kCancelPoll = std::chrono::milliseconds(10);
 // The columns an answer from a server may have.
 constexpr int kMaxColumns = 1000;
 constexpr const char* kRowsModule = "orvex_odbc_rows";
@@ -179,17 +180,16 @@ std::string Attribute(const std::string& value) {
   return out + "}";
 }
 
-// Whether the statement that runs is to stop. (The session's cancel request.)
-bool StatementStopAsked() { return false; }
-
 // Runs an ODBC call that may wait on the server on a thread of its own,
-// asking meanwhile whether to stop it: then the statement is cancelled,
-// and the call ends with the server's answer to that.
+// asking meanwhile the session's cancel callback whether to stop it: then
+// the server is asked to cancel the statement, and the call ends with its
+// answer to that.
 SQLRETURN RunStoppable(SQLHSTMT st, const std::function<SQLRETURN()>& call, bool& stopped) {
   stopped = false;
+  CancelWatch watch;
   std::future<SQLRETURN> done = std::async(std::launch::async, call);
   while (done.wait_for(kCancelPoll) != std::future_status::ready)
-    if (!stopped && StatementStopAsked()) {
+    if (!stopped && watch.Requested()) {
       TheApi().Cancel(st);
       stopped = true;
     }

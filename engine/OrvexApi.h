@@ -1062,13 +1062,20 @@ typedef struct {
  * Configuration files: UTF-8 text. The first line is ORVEX_CFG_FILE_HEADER;
  * then for each section a line "[path]" and its options as NAME=value lines
  * (a section may have none; blank lines between are ignored); the last line is
- * ORVEX_CFG_FILE_TRAILER, so a file cut short is known. In names and values a
- * backslash escapes: \\ \n \r \t, \xHH for any other control byte or a byte
- * that is not UTF-8, and \[ for a name's leading '['. Reading checks the whole
- * file before anything changes; a file that breaks a rule is refused with
- * ORVEX_ERR_INVALIDCFG, the detail naming the file and the line. A save writes
- * a temporary file beside the target, flushes it to the disk and renames it
- * over the target, so that the old file stays whole until the new one is.
+ * ORVEX_CFG_FILE_TRAILER (its line break may be missing; only blank lines may
+ * follow it), so a file cut short is known. A file holds at most 64 MiB. In
+ * names and values a backslash escapes: \\ \n \r \t, \xHH for any other
+ * control byte or a byte that is not UTF-8, and \[ for a name's leading '['.
+ * Reading checks the whole file before anything changes; a file that breaks a
+ * rule is refused with ORVEX_ERR_INVALIDCFG, the detail naming the file, the
+ * line and the reason ("nubo.cfg, line 253: value of PATH too long: 4096
+ * bytes, at most 4095"; a long path loses its start to fit). A save writes
+ * only what its reader takes back: else it answers the same, the reason after
+ * "not saved: ", and writes nothing. It writes a temporary file beside the
+ * target (".<name>.XXXXXX", locked while written), flushes it to the disk and
+ * renames it over the target, so that the old file stays whole until the new
+ * one is. A save or an open of a file removes the temporary files that killed
+ * saves of it left: the process's own, older than the file and not locked.
  *
  * The active file. 1101 names it; 0x10099 makes an opened file (1064) the
  * active one: its contents become the persistent layer, the session layer
@@ -1107,7 +1114,15 @@ typedef struct {
  * seconds before it gives up. ORVEX_ERR_BUSY's detail names the table, says
  * that another program is changing it and to try again once it has finished. The callback may call the engine, but must not
  * close the cursor being posted. A test makes the engine ask by holding a
- * write transaction on the table file through SQLite. */
+ * write transaction on the table file through SQLite.
+ *
+ * Type ORVEX_CB_CANCELSTMT (buffer and bufferSize may be NULL and 0): asked
+ * while a statement has run for ORVEX_CANCEL_INTERVAL_MS without giving
+ * control back, and again each ORVEX_CANCEL_INTERVAL_MS after, whether to
+ * stop it: ORVEX_CB_STOP stops it (section 9, Cancelling), ORVEX_CB_DEFAULT
+ * lets it go on. It is asked from inside the statement's work, so it must
+ * call nothing of the engine and should answer quickly. */
+#define ORVEX_CANCEL_INTERVAL_MS 50
 
 #define ORVEX_CFG_VIRTUAL    1
 #define ORVEX_CFG_PERSISTENT 2
@@ -1174,6 +1189,8 @@ typedef struct {
 #define ORVEX_CB_DEFAULT  0
 #define ORVEX_CB_ANSWERED 3
 #define ORVEX_INPUTREQ_TABLEBUSY 1
+#define ORVEX_CB_CANCELSTMT 4 /* asked while a statement runs (section 9); no buffer */
+#define ORVEX_CB_STOP 1       /* its answer that stops the statement */
 
 /* Called with the type, the client data given at registration and the
  * registered buffer; answers ORVEX_CB_*. It must not unwind into the engine. */
@@ -1208,8 +1225,12 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * descriptor tables), ATTACH and DETACH, PRAGMA, every statement that
  * defines or drops (CREATE, DROP, ALTER, REINDEX, ANALYZE), BEGIN, COMMIT
  * and savepoints (transactions are 605 and 606), EXPLAIN, and the functions
- * load_extension and fts3_tokenizer. A name with a path in it names no
- * table: it answers as any unknown table. Everything SQLite itself refuses
+ * load_extension and fts3_tokenizer. Of SQLite's table-valued functions,
+ * json_each and json_tree, which read only the values the statement gives
+ * them, are allowed; those that describe the database's files or connection
+ * (the pragma_ functions, dbstat, sqlite_dbpage) are refused, saying so, as
+ * is any name of SQLite's catalog (sqlite_master, sqlite_schema). A name
+ * with a path in it names no table: it answers as any unknown table. Everything SQLite itself refuses
  * answers ORVEX_ERR_SQL with SQLite's message as the detail.
  *
  * Writes. INSERT, UPDATE and DELETE (and REPLACE, upserts) keep the rules a
@@ -1219,10 +1240,11 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * form, bytes no longer than the field; else ORVEX_ERR_OUTOFRANGE), strings
  * at most the field's size in characters (ORVEX_ERR_STRTOOLONG), required
  * fields, minimum and maximum (ORVEX_ERR_REQUIRED, _MINVAL, _MAXVAL), the
- * unique indexes (ORVEX_ERR_KEYVIOL); an INSERT gives the fields it does not
- * name their defaults; the auto-increment field and the record number are
- * the engine's: a value given for the auto-increment field on insert is
- * ignored (the engine assigns one, as at a post), and an UPDATE of either
+ * unique indexes (ORVEX_ERR_KEYVIOL, the detail naming the table and the
+ * key's fields, "Guests.db: Email", as a post's does); an INSERT gives the
+ * fields it does not name their defaults; the auto-increment field and the
+ * record number are the engine's: a value given for the auto-increment
+ * field on insert is ignored (the engine assigns one, as at a post), and an UPDATE of either
  * answers ORVEX_ERR_FIELDREADONLY. A statement that breaks a rule changes
  * nothing (a conflict clause the statement asks for, such as OR IGNORE or OR
  * REPLACE, does what SQLite does). Each statement outside a transaction is
@@ -1259,12 +1281,35 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * made unique ("Name", "Name_2") and cut to 63 bytes. A SELECT whose columns
  * are all fields (no UNION, INTERSECT, EXCEPT) is read from SQLite as the
  * caller reads the answer; other answers are read whole when executed.
- * Records read are kept in memory, up to 32 MB; beyond that, and when the
- * answer is kept (1068), the whole answer moves to a table file in the
- * private directory (607), removed when the cursor closes. An answer sees
- * its tables as they were when its reading began: a snapshot. Before the
- * database's connection writes, begins or ends a transaction, its answers
- * still reading are read to their end.
+ * Records read are kept in memory, up to 32 MB for each answer, blobs and
+ * memos included; beyond that, and when the answer is kept (1068), the
+ * whole answer moves to a table file in the private directory (607),
+ * removed when the cursor closes, and the rest of its statement goes
+ * straight there. An answer read whole keeps the values it reads untyped
+ * (in memory up to 32 MB, beyond that in a file "orvex-spill-*" of the
+ * private directory) until it has seen them all and typed its columns; the
+ * statement runs once. A value of more than 4 MB is written into a table
+ * file a piece at a time (stored as bytes), never built whole in a row, and
+ * a zero blob costs no memory in the engine (SQLite spells out the one in
+ * the row it gives). SQLite's own sorts, groups and distinct rows beyond its
+ * cache go to its temporary files (SQLITE_TMPDIR, else the system's). An
+ * answer sees its tables as they were when its reading began: a snapshot.
+ * Before the database's connection writes, begins or ends a transaction,
+ * its answers still reading are read to their end, under the same limit.
+ *
+ * Cancelling. While a statement runs (the step that gives an answer's
+ * first records or reads it whole, a write, the rest of an answer moving to
+ * its file), the session's ORVEX_CB_CANCELSTMT callback is asked whether to
+ * stop it (section 8), every ORVEX_CANCEL_INTERVAL_MS once it has run that
+ * long. Stopped, the statement answers ORVEX_ERR_CANCELLED, "Operation
+ * cancelled", and only what it did is undone: a statement outside a
+ * transaction is rolled back; inside one, a write is a savepoint of its own
+ * and stops at its next row (an INSERT's source, which it reads whole
+ * first, at each of the source's rows), and the transaction goes on with
+ * its earlier changes. A write inside a transaction that reaches no row
+ * for a second after it was asked is stopped where it is, which rolls the
+ * transaction back; the detail then says so. A read is stopped where it is
+ * and changes nothing.
  *
  * Live answers. With ORVEX_STMT_LIVE set before execution, a SELECT of one
  * table's fields (FROM one table, no join, GROUP BY, HAVING, aggregate,
@@ -1334,7 +1379,12 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * blank value as NULL). A text of several statements is as the server takes
  * it. Stored procedures of the engine's (603) and live answers are refused
  * (ORVEX_ERR_NOTSUPPORTED, saying why); the statement's own failures answer
- * ORVEX_ERR_SERVER. A write's rows affected are the driver's count. Records come as an answer cursor under the rules of
+ * ORVEX_ERR_SERVER. A write's rows affected are the driver's count. While
+ * the server works on a statement, the cancel callback (section 8) is asked
+ * as for any statement; a stop asks the server to cancel it (SQLCancel), and
+ * the statement answers ORVEX_ERR_CANCELLED with the server's records, its
+ * work undone as the server undoes a failed statement; the connection goes
+ * on serving the next. An answer being read stops between rows. Records come as an answer cursor under the rules of
  * answers above (read as the caller reads, 32 MB in memory, then a file of
  * the private directory; filters; keeping), read-only, each column typed by
  * what the driver says of it: texts of at most 255 characters STRING of that
@@ -1461,8 +1511,10 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  *
  * Errors: ORVEX_ERR_QBESYNTAX, "QBE syntax error", with the detail "line L,
  * cell C: " and what was wrong or expected there; a table or field that
- * does not exist is named. Everything else answers as the statement the
- * text became. */
+ * does not exist is named. So is a text beyond what one statement takes, at
+ * the cell or block that passes the limit: a pattern of more than 50,000
+ * bytes, more than 32,766 values, more than 64 blocks. Everything else
+ * answers as the statement the text became. */
 
 #define ORVEX_LANG_QBE 1
 #define ORVEX_LANG_SQL 2

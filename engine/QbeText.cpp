@@ -58,6 +58,21 @@ std::string Folded(std::string_view s) {
 
 bool HasQuote(std::string_view s) { return s.find('"') != std::string_view::npos; }
 
+// Conditions joined by AND or OR. A long run is joined as a balanced tree,
+// so that no text of many terms passes SQLite's limit on nested expressions.
+std::string Joined(const std::vector<std::string>& parts, const char* op, std::size_t from, std::size_t to) {
+  constexpr std::size_t kFlat = 16;
+  std::string out;
+  if (to - from <= kFlat) {
+    for (std::size_t i = from; i < to; ++i) out += (i > from ? std::string(" ") + op + " " : "") + parts[i];
+    return out;
+  }
+  const std::size_t mid = from + (to - from) / 2;
+  return "(" + Joined(parts, op, from, mid) + ") " + op + " (" + Joined(parts, op, mid, to) + ")";
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* op) { return Joined(parts, op, 0, parts.size()); }
+
 // A line whose quotes do not pair is refused at the cell where one opens.
 void CheckQuotes(std::string_view line, int lineNo) {
   bool quoted = false;
@@ -456,7 +471,11 @@ void Translator::ReadBlocks(const std::string& text) {
       block.emplace_back(static_cast<int>(i + 1), lines[i]);
       continue;
     }
-    if (!block.empty()) ReadBlock(block);
+    if (!block.empty()) {
+      // SQLite joins at most 64 tables in one statement
+      if (blocks_.size() == 64) Syntax(block.front().first, 1, "a query joins at most 64 blocks");
+      ReadBlock(block);
+    }
     block.clear();
   }
   if (blocks_.empty()) Syntax(2, 1, "expected a table's block after the Query line");
@@ -651,6 +670,8 @@ Alt Translator::ReadAlternative(std::string_view raw, int line, int cell, const 
       Syntax(line, cell, "a value with * or ? is compared with = or <> only");
     a.type = Alt::Pattern;
     a.pattern = l.pattern;
+    if (Folded(a.pattern).size() > static_cast<std::size_t>(kQbeMaxPatternBytes))
+      Syntax(line, cell, "the pattern is too long: at most " + std::to_string(kQbeMaxPatternBytes) + " bytes");
     return a;
   }
   a.type = Alt::Value;
@@ -842,6 +863,8 @@ std::string Translator::AltSql(std::size_t b, const FieldCell& c, std::size_t ro
   const Field& f = blocks_[b].table.fields[c.field];
   const bool text = KindOf(f.type) == Kind::Text;
   const std::string ref = Ref(b, c.field);
+  if ((a.type == Alt::Pattern || a.type == Alt::Value) && out_.values.size() >= static_cast<std::size_t>(kQbeMaxValues))
+    Syntax(c.line, c.cell, "a text holds at most " + std::to_string(kQbeMaxValues) + " values");
   switch (a.type) {
     case Alt::Blank: return text ? "(" + ref + " IS NULL OR " + ref + " = '')" : ref + " IS NULL";
     case Alt::NotBlank: return text ? "(" + ref + " IS NOT NULL AND " + ref + " <> '')" : ref + " IS NOT NULL";
@@ -869,23 +892,23 @@ std::string Translator::AltSql(std::size_t b, const FieldCell& c, std::size_t ro
 
 // The conditions of a row, all of which hold; empty when it has none.
 std::string Translator::RowSql(std::size_t b, std::size_t r) {
-  std::string out;
+  std::vector<std::string> terms;
   for (const FieldCell& c : blocks_[b].rows[r].cells)
     for (const auto& term : c.terms) {
-      std::string t;
+      std::vector<std::string> alternatives;
       for (const Alt& a : term) {
         std::string s = AltSql(b, c, r, a);
         if (s.empty()) {
-          t.clear();
+          alternatives.clear();
           break;  // the element's own stand: always true
         }
-        t += (t.empty() ? "" : " OR ") + s;
+        alternatives.push_back(std::move(s));
       }
-      if (t.empty()) continue;
-      if (term.size() > 1) t = "(" + t + ")";
-      out += (out.empty() ? "" : " AND ") + t;
+      if (alternatives.empty()) continue;
+      std::string t = Joined(alternatives, "OR");
+      terms.push_back(term.size() > 1 ? "(" + t + ")" : t);
     }
-  return out;
+  return Joined(terms, "AND");
 }
 
 // A block's rows are alternatives; empty when one of them has no condition.
@@ -898,18 +921,15 @@ std::string Translator::BlockSql(std::size_t b) {
     rows.push_back(std::move(s));
   }
   if (n == 1) return rows[0];
-  std::string out;
-  for (const std::string& s : rows) out += (out.empty() ? "((" : ") OR (") + s;
-  return out + "))";
+  for (std::string& s : rows) s = "(" + s + ")";
+  return "(" + Joined(rows, "OR") + ")";
 }
 
 std::string Translator::Conditions(const std::vector<std::size_t>& blocks) {
-  std::string out;
-  for (std::size_t b : blocks) {
-    std::string s = BlockSql(b);
-    if (!s.empty()) out += (out.empty() ? "" : " AND ") + s;
-  }
-  return out;
+  std::vector<std::string> parts;
+  for (std::size_t b : blocks)
+    if (std::string s = BlockSql(b); !s.empty()) parts.push_back(std::move(s));
+  return Joined(parts, "AND");
 }
 
 std::string Translator::FromList(const std::vector<std::size_t>& blocks) const {

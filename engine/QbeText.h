@@ -55,6 +55,12 @@ struct QbeTranslation {
   std::string oldRowsSql;
 };
 
+// Limits of the SQL a text becomes, which the engine's connections keep: the
+// bytes of a LIKE pattern and the values of one statement. A text beyond
+// them is refused at its cell.
+constexpr int kQbeMaxPatternBytes = 50000;
+constexpr int kQbeMaxValues = 32766;
+
 // Fails with ORVEX_ERR_QBESYNTAX, the detail naming the line and the cell.
 QbeTranslation TranslateQbe(const std::string& text, QbeCatalog& catalog, const QbeFormats& formats,
                             const QbeOptions& options);

@@ -13,6 +13,7 @@
 #include "Chars.h"
 #include "Config.h"
 #include "Errors.h"
+#include "QbeText.h"
 #include "Scope.h"
 
 namespace orvex {
@@ -24,6 +25,12 @@ constexpr const char* kFoldFunction = "orvex_fold";
 constexpr const char* kFailPrefix = "orvex:";
 constexpr int kMaxFunctionArgs = 120;  // SQLite takes at most 127
 constexpr int kMaxLength = 256 * 1024 * 1024;
+constexpr int kProgressSteps = 1000;  // virtual machine steps between looks for a cancel request
+// A write inside a transaction that is asked to stop stops at its next row,
+// where it alone is undone; one that writes no row for this long is stopped
+// where it is, which takes the transaction with it.
+constexpr std::int64_t kRowWaitMs = 1000;
+constexpr const char* kStoppedAtARow = "the statement was stopped and its changes undone; the transaction goes on";
 
 std::string& PrivateDirSetting() {
   static std::string dir;
@@ -45,6 +52,13 @@ void MapCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
   for (fw::TChar& ch : c) ch = Map(ch);
   std::string out = fw::CharsToUtf8(c);
   sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// SQLite's table-valued functions that show the connection, its files and
+// their pages rather than values a statement gives.
+bool DescribesDatabase(const char* name) {
+  return sqlite3_strnicmp(name, "pragma_", 7) == 0 || sqlite3_stricmp(name, "dbstat") == 0 ||
+         sqlite3_stricmp(name, "sqlite_dbpage") == 0 || sqlite3_stricmp(name, "sqlite_stmt") == 0;
 }
 
 bool IsTableFile(const std::string& name) {
@@ -113,6 +127,9 @@ SqlSession::SqlSession(std::string directory, std::string defaultDriver)
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxLength);
+  // what a query by example's text is checked against
+  sqlite3_limit(db_, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kQbeMaxPatternBytes);
+  sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, kQbeMaxValues);
   sqlite3_create_collation_v2(db_, "ORVEX_NOCASE", SQLITE_UTF8, nullptr, FoldCollate, nullptr);
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   sqlite3_create_function_v2(db_, "upper", 1, flags, nullptr, MapCase<fw::CharUpper>, nullptr, nullptr, nullptr);
@@ -120,8 +137,13 @@ SqlSession::SqlSession(std::string directory, std::string defaultDriver)
   sqlite3_create_function_v2(db_, kCheckFunction, -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, this, Check, nullptr, nullptr,
                              nullptr);
   sqlite3_create_function_v2(db_, kFoldFunction, 3, flags, this, Fold, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db_, kGoFunction, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, this, Go, nullptr, nullptr, nullptr);
   sqlite3_set_authorizer(db_, Authorize, this);
-  Internal("PRAGMA temp_store=MEMORY");
+  sqlite3_progress_handler(db_, kProgressSteps, Progress, this);
+  // SQLite's own sorts and lists of distinct rows go to its temporary files
+  // beyond its cache, as answers go to the private directory: in memory
+  // they would grow with the statement's rows.
+  Internal("PRAGMA temp_store=FILE");
 }
 
 // Statements and answers hold the session, so none is left to finalize. The
@@ -156,17 +178,49 @@ sqlite3_stmt* SqlSession::Prepare(const std::string& sql) {
 
 int SqlSession::Step(sqlite3_stmt* st, const std::string& file, bool started) {
   const bool writing = !sqlite3_stmt_readonly(st);
+  const bool inTransaction = InTransaction();
   busyFile_.clear();
+  stepping_ = st;
+  watch_.emplace();
+  stopAsked_.reset();
+  interrupted_ = lostTransaction_ = false;
+  fw::TScopeExit done([&] {
+    stepping_ = nullptr;
+    watch_.reset();
+    stopAsked_.reset();
+  });
   for (int waits = 1;; ++waits) {
     int rc = sqlite3_step(st);
     if ((rc & 0xFF) == SQLITE_BUSY) busyFile_ = file;  // for the message, should it give up
+    if ((rc & 0xFF) == SQLITE_INTERRUPT && interrupted_ && inTransaction && !InTransaction()) {
+      lostTransaction_ = true;
+      pendingWrites_.clear();
+    }
     if ((rc & 0xFF) != SQLITE_BUSY || started || (writing && InTransaction())) return rc;
     sqlite3_reset(st);
     if (!RetryBusy(file, waits, writing)) return rc;
   }
 }
 
-void SqlSession::Fail(int rc) const {
+// Every so many steps of a statement: whether the cancel callback asks to
+// stop it. A read stops at once; so does a write that is a transaction of
+// its own, which SQLite then undoes. A write inside a transaction would
+// take the transaction with it: it stops at its next row (Check) instead.
+int SqlSession::Progress(void* selfp) {
+  auto* self = static_cast<SqlSession*>(selfp);
+  if (!self->stepping_ || !self->watch_) return 0;
+  if (!self->stopAsked_) {
+    if (!self->watch_->Requested()) return 0;
+    self->stopAsked_ = MonotonicMs();
+  }
+  if (sqlite3_get_autocommit(self->db_) == 0 && !sqlite3_stmt_readonly(self->stepping_) &&
+      MonotonicMs() - *self->stopAsked_ < kRowWaitMs)
+    return 0;
+  self->interrupted_ = true;
+  return 1;
+}
+
+void SqlSession::Fail(int rc, const Table* target) const {
   const char* msg = sqlite3_errmsg(db_);
   std::string text = msg ? msg : sqlite3_errstr(rc);
   if (text.rfind(kFailPrefix, 0) == 0 && text.size() >= 11 && text[10] == ':') {
@@ -174,14 +228,27 @@ void SqlSession::Fail(int rc) const {
     orvex::Fail(code, text.substr(11));
   }
   if (!refusal_.empty()) orvex::Fail(ORVEX_ERR_SQLREFUSED, refusal_);
+  if ((rc & 0xFF) == SQLITE_INTERRUPT && interrupted_)
+    orvex::Fail(ORVEX_ERR_CANCELLED, lostTransaction_ ? "the statement was stopped; the transaction was rolled back with it"
+                                                      : "the statement was stopped and its changes undone");
   switch (rc & 0xFF) {
     case SQLITE_AUTH: orvex::Fail(ORVEX_ERR_SQLREFUSED, text);
     case SQLITE_CONSTRAINT:
       if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        // "UNIQUE constraint failed: orvex_t1.records.Name": name the table by its file
-        for (const auto& [name, t] : tables_)
-          if (text.find(t->schema + ".") != std::string::npos) orvex::Fail(ORVEX_ERR_KEYVIOL, name);
-        orvex::Fail(ORVEX_ERR_KEYVIOL, text);
+        // the table written, else the one table whose columns SQLite names
+        std::vector<const Table*> tables;
+        if (target) tables.push_back(target);
+        else
+          for (const auto& [name, t] : tables_) tables.push_back(t.get());
+        const Table* found = nullptr;
+        std::vector<std::size_t> fields;
+        int matches = 0;
+        for (const Table* t : tables)
+          if (auto key = t->file->KeyFields(text); key && ++matches == 1) {
+            found = t;
+            fields = *key;
+          }
+        orvex::Fail(ORVEX_ERR_KEYVIOL, matches == 1 ? found->file->KeyDetail(fields) : std::string("a unique index"));
       }
       break;
     case SQLITE_BUSY: orvex::Fail(ORVEX_ERR_BUSY, BusyDetail(busyFile_.empty() ? text : busyFile_));
@@ -334,7 +401,9 @@ void SqlSession::Attach(Table& t) {
            "CREATE TEMP TRIGGER " + Quote(t.schema + "_insert") + " BEFORE INSERT ON " + s + ".records BEGIN " +
            CheckCalls(t.id, f, false) + "; " + UniqueChecks(t, false) + "END;" + "CREATE TEMP TRIGGER " +
            Quote(t.schema + "_update") + " BEFORE UPDATE OF " + columns + " ON " + s + ".records BEGIN " +
-           CheckCalls(t.id, f, true) + "; " + UniqueChecks(t, true) + "END;" + "PRAGMA " + s + ".synchronous=FULL");
+           CheckCalls(t.id, f, true) + "; " + UniqueChecks(t, true) + "END;" + "CREATE TEMP TRIGGER " +
+           Quote(t.schema + "_delete") + " BEFORE DELETE ON " + s + ".records BEGIN SELECT " + kCheckFunction + "(" +
+           std::to_string(t.id) + ", 2, NULL, 1); END;" + "PRAGMA " + s + ".synchronous=FULL");
   t.file->Hold().RememberSidecars();
 }
 
@@ -352,10 +421,10 @@ std::string SqlSession::UniqueChecks(const Table& t, bool update) const {
   };
   char code[16];
   std::snprintf(code, sizeof code, "%s%04X:", kFailPrefix, ORVEX_ERR_KEYVIOL);
-  const std::string clash = SqlLiteral(SqlValue::OfText(code + f.Name()));
   std::string out;
   for (const IndexDef& x : f.Indexes()) {
     if (!x.unique || std::find(x.folds.begin(), x.folds.end(), true) == x.folds.end()) continue;
+    const std::string clash = SqlLiteral(SqlValue::OfText(code + f.KeyDetail(x.fields)));
     std::string given, same, match;
     for (std::size_t k = 0; k < x.fields.size(); ++k) {
       std::size_t i = x.fields[k];
@@ -378,7 +447,8 @@ std::string SqlSession::UniqueChecks(const Table& t, bool update) const {
 
 void SqlSession::Detach(Table& t) {
   std::string drop;
-  for (const char* trigger : {"_insert", "_update"}) drop += "DROP TRIGGER IF EXISTS temp." + Quote(t.schema + trigger) + "; ";
+  for (const char* trigger : {"_insert", "_update", "_delete"})
+    drop += "DROP TRIGGER IF EXISTS temp." + Quote(t.schema + trigger) + "; ";
   Internal("DROP VIEW IF EXISTS temp." + Quote(t.view) + "; " + drop + "DETACH DATABASE " + Quote(t.schema));
   t.file->Hold().Forget(&t);
   t.file->Hold().Disconnected();
@@ -429,6 +499,11 @@ const SqlSession::Table* SqlSession::ById(int id) const {
 // new row id, -1 when the engine assigns it; on update whether it stays.
 OrvexResult SqlSession::CheckRow(int argc, sqlite3_value** argv, std::string& detail) const {
   if (argc < 4) return ORVEX_ERR_INTERNAL;
+  if (stopAsked_) {
+    detail = kStoppedAtARow;
+    return ORVEX_ERR_CANCELLED;
+  }
+  if (sqlite3_value_int(argv[1]) == 2) return ORVEX_OK;  // a row deleted: nothing more to check
   const Table* t = ById(sqlite3_value_int(argv[0]));
   if (!t) return ORVEX_ERR_INTERNAL;
   const TableFile& f = *t->file;
@@ -475,6 +550,14 @@ OrvexResult SqlSession::CheckRow(int argc, sqlite3_value** argv, std::string& de
   return ORVEX_OK;
 }
 
+void SqlSession::Go(sqlite3_context* ctx, int, sqlite3_value**) {
+  if (!static_cast<const SqlSession*>(sqlite3_user_data(ctx))->stopAsked_) return sqlite3_result_int(ctx, 1);
+  char code[16];
+  std::snprintf(code, sizeof code, "%s%04X:", kFailPrefix, ORVEX_ERR_CANCELLED);
+  const std::string msg = code + std::string(kStoppedAtARow);
+  sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
+}
+
 void SqlSession::Check(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::string detail;
   OrvexResult r;
@@ -508,18 +591,29 @@ int SqlSession::Authorize(void* selfp, int action, const char* a, const char* b,
     if (self->refusal_.empty()) self->refusal_ = std::move(why);
     return SQLITE_DENY;
   };
+  // Table-valued functions are tables of the main database, made by SQLite
+  // through its catalog when a statement first names them; the statement's
+  // own text never names the catalog (the planner refuses it).
+  const bool main = db && std::strcmp(db, "main") == 0;
+  const bool catalog = main && !inner && a && std::strcmp(a, "sqlite_master") == 0;
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE: return SQLITE_OK;
     case SQLITE_READ:
       if (ours(db, a) || view(db, a)) return SQLITE_OK;
-      if (a && (std::strcmp(a, "json_each") == 0 || std::strcmp(a, "json_tree") == 0)) return SQLITE_OK;
+      if (!db) return SQLITE_OK;  // a table of the statement's own (WITH), as count(*) reads it
+      if (catalog && b && std::strcmp(b, "ROWID") == 0) return SQLITE_OK;
+      // these read only the values the statement gives them
+      if (main && a && (std::strcmp(a, "json_each") == 0 || std::strcmp(a, "json_tree") == 0)) return SQLITE_OK;
+      if (main && a && DescribesDatabase(a))
+        return refuse(std::string(a) + " describes the database's files or connection, which statements may not read");
       return refuse(std::string("the statement reads ") + (a ? a : "a table") +
                     ", which is not a table of the database");
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
       if (ours(db, a)) return SQLITE_OK;
+      if (action == SQLITE_UPDATE && catalog) return SQLITE_OK;
       // the file's own triggers note the rows other writers change
       if (action == SQLITE_INSERT && db && self->BySchema(db) && a && std::strcmp(a, "orvex_dirty") == 0 && inner &&
           std::strncmp(inner, "orvex_mark_", 11) == 0)
@@ -530,6 +624,7 @@ int SqlSession::Authorize(void* selfp, int action, const char* a, const char* b,
       // the engine's functions run only inside the engine's own triggers
       bool engines = b && sqlite3_strnicmp(b, "orvex_", 6) == 0;
       if (engines && inner && std::strncmp(inner, "orvex_t", 7) == 0) return SQLITE_OK;
+      if (b && sqlite3_stricmp(b, kGoFunction) == 0) return SQLITE_OK;  // harmless wherever it stands
       if (b && (engines || sqlite3_stricmp(b, "load_extension") == 0 || sqlite3_stricmp(b, "fts3_tokenizer") == 0))
         return refuse(std::string("the function ") + b + " is not allowed");
       return SQLITE_OK;
@@ -579,6 +674,21 @@ void SqlSession::End(bool commit) {
 }
 
 bool SqlSession::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+SqlSession::Savepoint::Savepoint(SqlSession& s) : s_(s) { s_.Internal("SAVEPOINT orvex_statement"); }
+
+void SqlSession::Savepoint::Release() {
+  s_.Internal("RELEASE orvex_statement");
+  open_ = false;
+}
+
+SqlSession::Savepoint::~Savepoint() {
+  // a write stopped where it was may have taken the transaction, and the savepoint, with it
+  if (!open_ || !s_.InTransaction()) return;
+  s_.internal_ = true;
+  sqlite3_exec(s_.db_, "ROLLBACK TO orvex_statement; RELEASE orvex_statement", nullptr, nullptr, nullptr);
+  s_.internal_ = false;
+}
 
 void SqlSession::Refold(const Table& t) {
   if (InTransaction() || !t.file->Writable()) return;

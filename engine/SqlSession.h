@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <sqlite3.h>
 
+#include "Config.h"
 #include "OrvexApi.h"
 #include "TableFile.h"
 
@@ -55,6 +57,11 @@ public:
   SqlSession& operator=(const SqlSession&) = delete;
 
   sqlite3* Db() const { return db_; }
+
+  // A function of the engine's for the rows a write reads before it writes
+  // (an INSERT's source, which SQLite reads whole first): 1, or the error of
+  // a statement asked to stop, which undoes that statement alone.
+  static constexpr const char* kGoFunction = "orvex_go";
   const std::string& Directory() const { return directory_; }
 
   // The table files of the directory by the names statements may use: the
@@ -84,16 +91,33 @@ public:
   // Steps a statement. When another writer holds a file, a statement that
   // has given nothing yet starts again for as long as the engine's busy
   // question says so (outside a transaction, for a write); file names the
-  // table it asks about.
+  // table it asks about. While it works, the session's cancel callback is
+  // asked whether to stop it (CancelWatch).
   int Step(sqlite3_stmt* st, const std::string& file, bool started);
-  // Fails with the engine's code for the connection's last error.
-  [[noreturn]] void Fail(int rc) const;
+  // Fails with the engine's code for the connection's last error; target:
+  // the table the statement writes, which a key violation names.
+  [[noreturn]] void Fail(int rc, const Table* target = nullptr) const;
 
   // Transactions: statements between Begin and End share one.
   void Begin(std::uint16_t isolation);
   void End(bool commit);
   bool InTransaction() const;
   std::uint16_t Isolation() const { return isolation_; }
+
+  // A write inside a transaction as a savepoint of its own: unless released,
+  // only the write is undone and the transaction goes on.
+  class Savepoint {
+  public:
+    explicit Savepoint(SqlSession& s);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    void Release();
+
+  private:
+    SqlSession& s_;
+    bool open_ = true;
+  };
 
   // Answers still reading from the connection. They are read to the end
   // before the connection writes or ends a transaction, so that no read
@@ -120,9 +144,11 @@ private:
   const Table* ById(int id) const;
   void MakeRoom();
   static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char* inner);
+  static int Progress(void* self);
   OrvexResult CheckRow(int argc, sqlite3_value** argv, std::string& detail) const;
   static void Check(sqlite3_context* ctx, int argc, sqlite3_value** argv);
   static void Fold(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+  static void Go(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
   std::string directory_;
   std::string defaultDriver_;
@@ -141,6 +167,12 @@ private:
   ino_t namesIno_ = 0;
   timespec namesTime_{};
   std::uint16_t isolation_ = 0;
+  // the statement being stepped, and whether it was asked to stop
+  sqlite3_stmt* stepping_ = nullptr;
+  std::optional<CancelWatch> watch_;
+  std::optional<std::int64_t> stopAsked_;  // when, on the monotonic clock (ms)
+  bool interrupted_ = false;   // the last step was stopped by the cancel callback
+  bool lostTransaction_ = false;  // and took the transaction with it
 };
 
 }  // namespace orvex

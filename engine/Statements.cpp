@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "Answers.h"
@@ -122,6 +123,12 @@ void Planner::CheckTokens() {
     // the engine's own names, but for its collation, which statements may use
     if (t_.IsName(i) && HasPrefix(NameKey(t_.Name(i)), "orvex_") && NameKey(t_.Name(i)) != "orvex_nocase")
       Fail(ORVEX_ERR_SQLREFUSED, "names beginning \"orvex_\" are the engine's: " + t_.Name(i));
+    // The authorizer lets SQLite set up a table-valued function through its
+    // catalog, so statements may not name the catalog themselves.
+    if (t_.IsName(i))
+      for (const char* catalog : {"sqlite_master", "sqlite_schema", "sqlite_temp_master", "sqlite_temp_schema"})
+        if (NameKey(t_.Name(i)) == catalog)
+          Fail(ORVEX_ERR_SQLREFUSED, t_.Name(i) + " is SQLite's catalog, not a table of the database");
     if (k.kind == SqlToken::Param && t_.Text(i)[0] != ':')
       Fail(ORVEX_ERR_SQLREFUSED, "parameters are written :name, not " + std::string(t_.Text(i)));
   }
@@ -304,12 +311,10 @@ void Planner::PlanInsertSource(const NameUse& use, std::size_t after) {
   if (start >= end_) return;
   // the source ends where an upsert or RETURNING begins
   std::size_t stop = end_;
-  bool upsert = false;
   for (std::size_t j = start; j < end_; j = t_.Next(j)) {
     if (t_.Depth(j) != t_.Depth(start)) continue;
     if (t_.Is(j, "ON") && t_.Is(t_.Next(j), "CONFLICT")) {
       stop = j;
-      upsert = true;
       break;
     }
     if (t_.Is(j, "RETURNING")) {
@@ -322,8 +327,10 @@ void Planner::PlanInsertSource(const NameUse& use, std::size_t after) {
   std::string names;
   for (std::size_t c = 0; c < given.size(); ++c) names += (c ? ", c" : "c") + std::to_string(c + 1);
   main_.InsertBefore(start, "WITH " + std::string(kSource) + "(" + names + ") AS (");
-  main_.InsertBefore(last + 1, "\n) SELECT " + expressions(true) + " FROM " + kSource + (upsert ? " WHERE true" : "") +
-                                   " ");
+  // the source is read whole before the first row is written: each of its
+  // rows may stop the statement (a WHERE also keeps an upsert's ON readable)
+  main_.InsertBefore(last + 1, "\n) SELECT " + expressions(true) + " FROM " + kSource + " WHERE " +
+                                   SqlSession::kGoFunction + "() ");
 }
 
 // A SELECT of one table's fields can be live: its statement then reads the
@@ -541,12 +548,16 @@ OrvexHandle Statement::Execute() {
   if (!st_) Compile();
   AnswerCursor::Holds holds;
   holds.tables = plan_.tables;  // attached, each under its table's lock, while the answer lives
+  holds.target = plan_.target;
   const bool reads = sqlite3_stmt_readonly(st_) != 0;
   const int columns = sqlite3_column_count(st_);
   // Answers still reading hold an older view of the files, which this
   // statement would share: they are read to their end first.
   session_->FinishReaders();
   if (!reads && plan_.target) session_->Refold(*plan_.target);
+  // inside a transaction a write that fails or is stopped undoes itself alone
+  std::optional<SqlSession::Savepoint> savepoint;
+  if (!reads && session_->InTransaction()) savepoint.emplace(*session_);
 
   if (columns > 0) {
     sqlite3_stmt* st = nullptr;
@@ -588,6 +599,7 @@ OrvexHandle Statement::Execute() {
     sqlite3_stmt* owned = std::exchange(st, nullptr);
     auto answer = std::make_unique<AnswerCursor>(session_, owned, origins, stream, std::move(live), std::move(holds));
     rowsAffected_ = reads ? -1 : sqlite3_changes(session_->Db());
+    if (savepoint) savepoint->Release();
     if (!reads && plan_.target) session_->Wrote(*plan_.target);
     return TheHandles().Add(std::move(answer));
   }
@@ -600,8 +612,9 @@ OrvexHandle Statement::Execute() {
   int rc;
   while ((rc = session_->Step(st_, busy, false)) == SQLITE_ROW) {
   }
-  if (rc != SQLITE_DONE) session_->Fail(rc);
+  if (rc != SQLITE_DONE) session_->Fail(rc, plan_.target.get());
   rowsAffected_ = plan_.target ? sqlite3_changes(session_->Db()) : -1;
+  if (savepoint) savepoint->Release();
   if (plan_.target) session_->Wrote(*plan_.target);
   return 0;
 }

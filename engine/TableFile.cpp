@@ -758,7 +758,8 @@ void TableFile::Load() {
   if (rowid_.empty()) Fail(ORVEX_ERR_CORRUPT, path_);
   selectList_ = rowid_;
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    selectList_ += ", " + (fields_[i].IsBlob() ? "(" + columns_[i] + " IS NULL)" : columns_[i]);
+    // typeof() tells a blank blob from the record's header; IS NULL would read the whole blob
+    selectList_ += ", " + (fields_[i].IsBlob() ? "(typeof(" + columns_[i] + ") = 'null')" : columns_[i]);
   try {
     Prepare("SELECT " + selectList_ + " FROM records");
   } catch (const Error&) {
@@ -1244,7 +1245,35 @@ sqlite3_stmt* TableFile::PrepareOwn(const std::string& sql) {
 
 void TableFile::Exec(const std::string& sql) { ExecRaw(db_, sql, path_); }
 
-void TableFile::SqlFail(int rc) const { FailSql(db_, rc, path_, name_); }
+void TableFile::SqlFail(int rc) const {
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+    if (auto key = KeyFields(sqlite3_errmsg(db_))) Fail(ORVEX_ERR_KEYVIOL, KeyDetail(*key));
+  FailSql(db_, rc, path_, name_);
+}
+
+std::string TableFile::KeyDetail(const std::vector<std::size_t>& fields) const {
+  std::string out = name_ + ":";
+  for (std::size_t k = 0; k < fields.size(); ++k) out += (k ? ", " : " ") + fields_.at(fields[k]).name;
+  return out;
+}
+
+std::optional<std::vector<std::size_t>> TableFile::KeyFields(const std::string& message) const {
+  std::size_t colon = message.find(": ");
+  if (colon == std::string::npos) return std::nullopt;
+  std::vector<std::size_t> fields;
+  for (std::size_t at = colon + 2; at < message.size();) {
+    std::size_t end = std::min(message.find(", ", at), message.size());
+    std::string column = message.substr(at, end - at);
+    if (column.rfind("records.", 0) == 0) column.erase(0, 8);
+    const std::string quoted = Quote(column);
+    std::size_t i = 0;
+    while (i < fields_.size() && columns_[i] != quoted && foldColumns_[i] != quoted) ++i;
+    if (i == fields_.size()) return std::nullopt;
+    fields.push_back(i);
+    at = end + 2;
+  }
+  return fields;
+}
 
 bool TableFile::Step(sqlite3_stmt* st) const {
   for (int waits = 1;; ++waits) {

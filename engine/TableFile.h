@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -171,6 +172,12 @@ public:
   const std::string& Path() const { return path_; }
   const std::string& Name() const { return name_; }
   FileHold& Hold() const { return *hold_; }
+  // What a key violation says: the table and the key's fields, "Guests.db: Email".
+  std::string KeyDetail(const std::vector<std::size_t>& fields) const;
+  // The fields of a unique index as SQLite names its columns in a failure
+  // ("UNIQUE constraint failed: records.First, records.orvex_fold_4");
+  // nullopt when they are not all columns of this table.
+  std::optional<std::vector<std::size_t>> KeyFields(const std::string& message) const;
   Format TableFormat() const { return format_; }
   bool Writable() const { return writable_; }
   // Fails with ORVEX_ERR_ACCESS, saying why, when the file cannot be written.

@@ -865,21 +865,9 @@ void vxSetOnFilterEnabled(TDataSet* DataSet, bool Enabled) {
 }
 
 bool vxProcessEscapeFilterEvent(TDataSet* DataSet) {
-  const std::vector<TWaitingMessage> keys = PeekKeyMessages();
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].Msg != WM_KEYDOWN || keys[i].WParam != VK_ESCAPE) continue;
-    // Its key-up goes with it, so that nothing else hears half an Escape.
-    for (std::size_t j = i + 1; j < keys.size(); ++j) {
-      if (keys[j].Msg == WM_KEYUP && keys[j].WParam == VK_ESCAPE) {
-        RemoveKeyMessage(j);
-        break;
-      }
-    }
-    RemoveKeyMessage(i);
-    vxSetOnFilterEnabled(DataSet, false);
-    return true;
-  }
-  return false;
+  if (!TakeEscapeKey()) return false;
+  vxSetOnFilterEnabled(DataSet, false);
+  return true;
 }
 
 void vxConvertFieldToParam(TField* Field, TParam* Param, std::uint8_t* Buffer) {

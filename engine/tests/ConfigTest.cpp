@@ -3,11 +3,13 @@
 // language drivers and the case rule of new tables, configuration files
 // (round trips, foreign files, a save killed halfway, merges), the active
 // file's lock across processes, and input requests.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -438,35 +440,61 @@ TEST_F(ConfigTest, ForeignFilesAreRefusedAndChangeNothing) {
   ASSERT_OK(E().SaveConfigFile(0, good.c_str(), -1));
   std::string valid = fw::test::ReadBytes(good);
   std::string head = ORVEX_CFG_FILE_HEADER "\n", tail = ORVEX_CFG_FILE_TRAILER "\n";
+  const std::size_t validLines = static_cast<std::size_t>(std::count(valid.begin(), valid.end(), '\n'));
+  const std::string cutLine = std::to_string(validLines - 1);
   struct Case {
     const char* what;
     std::string bytes;
+    std::string says;  // after the file's name: its line and the reason
   } cases[] = {
-      {"empty", ""},
-      {"binary", std::string("\x7f"
-                             "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0",
-                             20) +
-                     "\n"},
-      {"other text", "[Version]\nDbXName=\"x\"\n"},
-      {"cut in a line", valid.substr(0, valid.size() / 2)},
-      {"cut at a line", valid.substr(0, valid.rfind('\n', valid.size() - 2) + 1)},
-      {"no first line", valid.substr(valid.find('\n') + 1)},
-      {"option before a section", head + "X=1\n" + tail},
-      {"unknown escape", head + "[\\A]\nX=\\q\n" + tail},
-      {"section twice", head + "[\\A]\n[\\a]\n" + tail},
-      {"alias name too long", head + "[\\DATABASES\\" + std::string(32, 'n') + "\\DB INFO]\n" + tail},
-      {"NUL inside", head + std::string("[\\A]\nX=a\0b\n", 12) + tail},
+      {"empty", "", "line 1: empty"},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0",
+                   20) +
+           "\n",
+       "line 1: a control character"},
+      {"other text", "[Version]\nDbXName=\"x\"\n", "line 1: not a configuration file"},
+      {"cut in a line", valid.substr(0, valid.size() / 2),
+       "line " + std::to_string(std::count(valid.begin(), valid.begin() + valid.size() / 2, '\n') + 1) +
+           ": cut short: no line " ORVEX_CFG_FILE_TRAILER},
+      {"cut at a line", valid.substr(0, valid.rfind('\n', valid.size() - 2) + 1),
+       "line " + cutLine + ": cut short: no line " ORVEX_CFG_FILE_TRAILER},
+      {"no first line", valid.substr(valid.find('\n') + 1), "line 1: not a configuration file"},
+      {"option before a section", head + "X=1\n" + tail, "line 2: option before the first section"},
+      {"unknown escape", head + "[\\A]\nX=\\q\n" + tail, "line 3: unknown escape '\\q'"},
+      {"section twice", head + "[\\A]\n[\\a]\n" + tail, "line 3: section given twice"},
+      {"alias name too long", head + "[\\DATABASES\\" + std::string(200, 'n') + "\\DB INFO]\n" + tail,
+       "line 2: name too long: 200 characters, at most 31: \"nnnn"},
+      {"option name too long", head + "[\\A]\n" + std::string(162, 'O') + "=1\n" + tail,
+       "line 3: option name too long: 162 bytes, at most 161: \"OOOO"},
+      {"value too long", head + "[\\A]\nPATH=" + std::string(4096, 'p') + "\n" + tail,
+       "line 3: value of PATH too long: 4096 bytes, at most 4095"},
+      {"NUL inside", head + std::string("[\\A]\nX=a\0b\n", 12) + tail, "line 3: a control character"},
+      {"text after the last line", valid + "[\\B]\nY=2\n",
+       "line " + std::to_string(validLines + 1) + ": text after the line " ORVEX_CFG_FILE_TRAILER},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string bad = temp.File("bad.cfg");
-    fw::test::WriteBytes(bad, c.bytes);
-    OrvexHandle h = 7;
-    OrvexResult r = E().OpenConfigFile(bad.c_str(), 0, &h);
-    EXPECT_EQ(r, ORVEX_ERR_INVALIDCFG);
-    EXPECT_EQ(h, 0u);
-    EXPECT_NE(Text(r).find("bad.cfg"), std::string::npos) << Text(r);
-  }
+  // a long path keeps the file's name, its line and the reason in the message
+  const std::string deep = temp.File(std::string(90, 'd'));
+  std::filesystem::create_directory(deep);
+  for (const std::string& bad : {temp.File("bad.cfg"), deep + "/bad.cfg"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      fw::test::WriteBytes(bad, c.bytes);
+      OrvexHandle h = 7;
+      OrvexResult r = E().OpenConfigFile(bad.c_str(), 0, &h);
+      EXPECT_EQ(r, ORVEX_ERR_INVALIDCFG);
+      EXPECT_EQ(h, 0u);
+      const std::string text = Text(r), expected = "bad.cfg, " + c.says;
+      EXPECT_NE(text.find(expected.substr(0, 60)), std::string::npos) << text;
+      EXPECT_EQ(text.rfind("Invalid configuration file: ", 0), 0u) << text;
+    }
+  // the line of the file's last record, without its line break, is whole
+  fw::test::WriteBytes(temp.File("bad.cfg"), valid.substr(0, valid.size() - 1));
+  OrvexHandle whole = 0;
+  EXPECT_OK(E().OpenConfigFile(temp.File("bad.cfg").c_str(), 0, &whole));
+  EXPECT_OK(E().MergeConfigFile(session, whole, 0));
+  fw::test::WriteBytes(temp.File("bad.cfg"), cases[2].bytes);
   EXPECT_EQ(ActiveFile(), file);
   EXPECT_EQ(Value("\\DATABASES\\Marker\\DB INFO", "PATH"), "/marker");
   OrvexHandle h = 0;
@@ -478,6 +506,35 @@ TEST_F(ConfigTest, ForeignFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(E().StartEngine(temp.File("bad.cfg").c_str(), &session), ORVEX_ERR_INVALIDCFG);
   EXPECT_EQ(ActiveFile(), "");
   EXPECT_EQ(E().StartEngine(file.c_str(), &session), ORVEX_OK);
+}
+
+// A save writes only what its reader takes back: a configuration that would
+// pass the size a file may have is refused, and the file stays as it was.
+TEST_F(ConfigTest, ASaveTheReaderWouldRefuseIsRefused) {
+  constexpr std::size_t kLimit = 64u << 20;
+  const std::string path(4000, 'p');
+  ASSERT_OK(E().SaveConfigFile(0, nullptr, -1));  // the defaults, then many aliases
+  std::string text = fw::test::ReadBytes(file);
+  text.resize(text.rfind(ORVEX_CFG_FILE_TRAILER));
+  for (int i = 0; text.size() < kLimit - 6000; ++i)
+    text += "\n[\\DATABASES\\A" + std::to_string(i) + "\\DB INFO]\nTYPE=STANDARD\nPATH=" + path + "\n";
+  text += "\n" ORVEX_CFG_FILE_TRAILER "\n";
+  fw::test::WriteBytes(file, text);
+  OrvexHandle h = 0;
+  ASSERT_OK(E().OpenConfigFile(file.c_str(), 0, &h));
+  ASSERT_OK(E().SetProp(0, ORVEX_SYS_CFGFILEHANDLE, h));
+  ASSERT_OK(E().SaveConfigFile(0, nullptr, -1));  // what it read, it writes
+  const std::string before = fw::test::ReadBytes(file);
+
+  ASSERT_OK(E().CfgAddAlias("One more", "STANDARD", Params({"PATH=" + path, "NOTE=" + path}).c_str()));
+  OrvexResult r = E().SaveConfigFile(0, nullptr, -1);
+  EXPECT_EQ(r, ORVEX_ERR_INVALIDCFG);
+  EXPECT_NE(Text(r).find("nubo.cfg, line "), std::string::npos) << Text(r);
+  EXPECT_NE(Text(r).find(": not saved: too large: more than 64 MiB"), std::string::npos) << Text(r);
+  EXPECT_TRUE(fw::test::ReadBytes(file) == before);
+  EXPECT_EQ(ActiveFile(), file);
+  ASSERT_OK(E().CfgDeleteAlias("One more"));
+  EXPECT_OK(E().SaveConfigFile(0, nullptr, -1));
 }
 
 TEST_F(ConfigTest, ASaveKilledHalfwayLeavesTheOldFileWhole) {
@@ -504,6 +561,48 @@ TEST_F(ConfigTest, ASaveKilledHalfwayLeavesTheOldFileWhole) {
   for (int i = 0; i < 400; i += 37)  // one save's rounds throughout, never a mix
     EXPECT_EQ(Value("\\DATABASES\\Alias" + std::to_string(i) + "\\DB INFO", "ROUND"), std::to_string(round));
   EXPECT_EQ(List("\\DATABASES").entries.size(), 400u);
+}
+
+// The temporary files of saves that were killed go at the next save or
+// open; those another program is writing, newer ones and others' stay.
+TEST_F(ConfigTest, LeftoversOfKilledSavesAreRemoved) {
+  ASSERT_OK(E().SaveConfigFile(0, nullptr, -1));
+  auto make = [&](const std::string& name, int age) {
+    const std::string p = Path(name);
+    fw::test::WriteBytes(p, ORVEX_CFG_FILE_HEADER "\n[\\DATA");
+    const timespec times[2] = {{::time(nullptr) + age, 0}, {::time(nullptr) + age, 0}};
+    ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+    return p;
+  };
+  auto exists = [&](const std::string& name) { return std::filesystem::exists(Path(name)); };
+  for (int round = 0; round < 2; ++round) {
+    make(".nubo.cfg.aB3xY9", -60);
+    make(".nubo.cfg.Q0q0Q0", -60);
+    make(".nubo.cfg.zzzzzz", +60);    // newer than the file: a save under way
+    make(".nubo.cfg.ab", -60);        // not a name of ours
+    make(".other.cfg.aB3xY9", -60);   // another file's
+    make("nubo.cfg.aB3xY9", -60);
+    const std::string busy = make(".nubo.cfg.HeLd12", -60);
+    int fd = ::open(busy.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock held {};
+    held.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &held), 0);  // a save of another program, still writing
+
+    if (round == 0) {
+      ASSERT_OK(E().SaveConfigFile(0, nullptr, -1));
+    } else {
+      OrvexHandle h = 0;
+      ASSERT_OK(E().OpenConfigFile(file.c_str(), 0, &h));
+      ASSERT_OK(E().MergeConfigFile(session, h, 0));
+    }
+    ::close(fd);
+    EXPECT_FALSE(exists(".nubo.cfg.aB3xY9"));
+    EXPECT_FALSE(exists(".nubo.cfg.Q0q0Q0"));
+    for (const char* kept : {".nubo.cfg.zzzzzz", ".nubo.cfg.ab", ".other.cfg.aB3xY9", "nubo.cfg.aB3xY9", ".nubo.cfg.HeLd12"})
+      EXPECT_TRUE(exists(kept)) << kept;
+    for (const char* name : {".nubo.cfg.zzzzzz", ".nubo.cfg.HeLd12"}) std::filesystem::remove(Path(name));
+  }
 }
 
 TEST_F(ConfigTest, AFailedSaveOrMergeChangesNothing) {

@@ -346,6 +346,29 @@ TEST_P(OdbcTest, ARolledBackTransactionLeavesNothingAndACommittedOneStays) {
   EXPECT_EQ(FailureOf([&] { db->Commit(); }).code, ORVEX_ERR_NOTRANSACTION);
 }
 
+// Escape reaches the server: the statement it works on is cancelled there,
+// and the connection goes on serving the next one.
+TEST_P(OdbcTest, ALongStatementIsCancelledOnTheServer) {
+  Open();
+  fw::test::ScriptedMessages messages;
+  messages->EscapeAt = 4;  // the user presses Escape after a while
+  const std::string forever =
+      Pg() ? "SELECT pg_sleep(60)"
+           : "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r";
+  auto start = std::chrono::steady_clock::now();
+  Failure f = FailureOf([&] {
+    std::unique_ptr<TQuery> q(Query(forever));
+    q->Open();
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(f.code, ORVEX_ERR_CANCELLED) << f.text;
+  EXPECT_GE(messages->EscapeQuestions, 4);
+  messages->EscapeAt = 0;
+  std::unique_ptr<TQuery> q(Query("SELECT 1 AS one"));
+  q->Open();
+  EXPECT_EQ(q->FieldByName("one")->AsInteger(), 1);
+}
+
 // ---------------------------------------------------------------- what stays closed
 
 TEST_P(OdbcTest, TablesLiveAnswersAndWritesOfAReadOnlyDatabaseAreRefusedWithTheReason) {

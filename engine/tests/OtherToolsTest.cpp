@@ -12,6 +12,7 @@
 
 #include "Chars.h"
 #include "EngineTest.h"
+#include "Scope.h"
 
 using namespace enginetest;
 
@@ -166,17 +167,22 @@ TEST_F(OtherToolsTest, TablesOfTheFirstFormatKeepOpening) {
 
 TEST_F(OtherToolsTest, TablesThatCannotBeWrittenAreReadInTheirOrder) {
   // Read by someone who may not write the file; the folder is open to all,
-  // so that SQLite can keep its shared-memory file beside it.
-  const std::string file = Path("Old.db");
+  // so that SQLite can keep its shared-memory file beside it, and lies where
+  // that someone can reach it, whoever owns the build's folder.
+  fw::test::TempDir open(fw::test::PublicFolder());
+  hOrvexDb reach = 0;
+  ASSERT_OK(E().OpenDatabase(open.Path().c_str(), nullptr, &reach));
+  fw::TScopeExit close([&] { E().CloseDatabase(&reach); });
+  const std::string file = open.File("Old.db");
   MakeFirstFormatTable(file);
   auto readOnly = [&](const V& expected) {
-    ::chmod(dir.c_str(), 0777);
+    ::chmod(open.Path().c_str(), 0777);
     ::chmod(file.c_str(), 0444);
     pid_t child = ::fork();
     if (child == 0) {
       if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-      Cursor c(db, "Old", "ByName", ORVEX_OPEN_READONLY);
-      Cursor writer(db, "Old");
+      Cursor c(reach, "Old", "ByName", ORVEX_OPEN_READONLY);
+      Cursor writer(reach, "Old");
       ::_exit(!c.ok() ? 3 : writer.result != ORVEX_ERR_ACCESS ? 4 : c.Strs(1) != expected ? 5 : 0);
     }
     int status = -1;
@@ -186,7 +192,7 @@ TEST_F(OtherToolsTest, TablesThatCannotBeWrittenAreReadInTheirOrder) {
   };
   EXPECT_EQ(readOnly({"anna", "Bob", "zoë", "Émile"}), 0);
   {
-    Cursor c(db, "Old", "ByName");  // writable: brought to the present format
+    Cursor c(reach, "Old", "ByName");  // writable: brought to the present format
     ASSERT_TRUE(c.ok()) << Text(c.result);
   }
   EXPECT_EQ(Sqlite3(file, "INSERT INTO records(Name, No) VALUES('ádám', 9);"), "");

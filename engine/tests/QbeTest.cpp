@@ -208,6 +208,7 @@ TEST_F(QbeTest, ChangesKeepTheTablesRulesAndLocks) {
   // a key that is taken: nothing is inserted, nothing is kept
   Result one = Run(Qbe({"Tables | No | Host", "I.     | 1  | Eve"}), -1, 1);
   EXPECT_EQ(one.code, ORVEX_ERR_KEYVIOL) << one.error;
+  EXPECT_EQ(one.error, "Key violation: Tables.db: No");
   Result each = Run(Qbe({"Tables | No | Host", "I.     | _s | _n", "", "Guests | Name | Seat | Rsvp",
                          "       | _n   | _s   | False"}),
                     -1, 1);
@@ -259,6 +260,29 @@ TEST_F(QbeTest, MalformedTextsAreRefusedWithTheirLineAndCell) {
     EXPECT_EQ(r.code, ORVEX_ERR_QBESYNTAX);
     EXPECT_EQ(r.error, b.error);
   }
+  // limits of the SQL a text becomes are the text's, refused at its cell
+  std::string ors = "a", values = "a";
+  for (int i = 0; i < 3000; ++i) ors += " OR a";
+  for (int i = 0; i < 33000; ++i) values += ",a";
+  std::vector<std::string> blocks = {"Guests | Name", "       | P."};
+  for (int i = 0; i < 64; ++i) blocks.insert(blocks.end(), {"", "Guests | Name", "       | a"});
+  const std::pair<std::string, const char*> tooLarge[] = {
+      {Qbe({"Guests | Name | City", "       | P.   | " + std::string(60000, 'o') + "*"}),
+       "QBE syntax error: line 3, cell 3: the pattern is too long: at most 50000 bytes"},
+      {Qbe({"Guests | Name | City", "       | P.   | " + values}),
+       "QBE syntax error: line 3, cell 3: a text holds at most 32766 values"},
+      {Qbe(blocks), "QBE syntax error: line 194, cell 1: a query joins at most 64 blocks"},
+  };
+  for (const auto& [text, error] : tooLarge) {
+    Stmt s(db, ORVEX_LANG_QBE);
+    OrvexResult r = s.Prepare(text);
+    EXPECT_EQ(r, ORVEX_ERR_QBESYNTAX);
+    EXPECT_EQ(Text(r), error);
+  }
+  // and many alternatives are no more than many
+  Result many = Run(Qbe({"Guests | Name | City", "       | P.   | " + ors + " OR Oslo"}));
+  EXPECT_EQ(many.error, "");
+  EXPECT_EQ(many.rows.size(), 3u);
   // a text refused leaves nothing to execute
   Stmt s(db, ORVEX_LANG_QBE);
   EXPECT_EQ(s.Prepare(Qbe({"Guests | Name", "       | P."})), ORVEX_OK);

@@ -300,6 +300,30 @@ TEST_F(StatementTest, InsertsTakeDefaultsAndTheEngineAssignsTheAutoIncrement) {
   EXPECT_EQ(Query(db, "SELECT Age FROM Guests WHERE ID = 1"), Rows{"31"});
 }
 
+// A key violation names the table and the fields of the key it broke, as
+// the user knows them, whether a statement or a post broke it.
+TEST_F(StatementTest, AKeyViolationNamesTheTableAndTheKeysFields) {
+  ASSERT_OK(CreateTable(db, "Checked.db",
+                        {{"No", ORVEX_FT_INTEGER}, {"Email", ORVEX_FT_STRING, 30}, {"First", ORVEX_FT_STRING, 10},
+                         {"Last Name", ORVEX_FT_STRING, 10}},
+                        {{"", {1}, true}, {"ByEmail", {2}, false, true}, {"ByName", {3, 4}, false, true, false, true}}));
+  Stmt s(db);
+  ASSERT_OK(s.Run("INSERT INTO Checked VALUES (1, 'a@x', 'Ann', 'Lee'), (2, 'b@x', 'Bo', 'Brown')"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"INSERT INTO Checked VALUES (1, 'c@x', 'Cy', 'Hill')", "Key violation: Checked.db: No"},
+      {"INSERT INTO Checked VALUES (3, 'a@x', 'Cy', 'Hill')", "Key violation: Checked.db: Email"},
+      {"UPDATE Checked SET Email = 'a@x' WHERE No = 2 RETURNING No", "Key violation: Checked.db: Email"},
+      {"UPDATE Checked SET First = 'ANN', \"Last Name\" = 'lee' WHERE No = 2",
+       "Key violation: Checked.db: First, Last Name"},
+  };
+  for (const auto& [sql, says] : cases) EXPECT_EQ(Text(s.Run(sql)), says) << sql;
+  Cursor c(db, "Checked");
+  auto rec = c.NewRecord();
+  c.Put<std::int32_t>(rec, 1, 5);
+  ASSERT_OK(c.PutStr(rec, 2, "b@x"));
+  EXPECT_EQ(Text(c.Append(rec)), "Key violation: Checked.db: Email");
+}
+
 // A unique index that folds case is kept unique by statements as by posts,
 // and the rows they write take their places in its order at once.
 TEST_F(StatementTest, StatementsKeepCaseInsensitiveKeys) {
@@ -403,6 +427,37 @@ TEST_F(StatementTest, StatementsThatReachBeyondTheRecordsAreRefused) {
   EXPECT_EQ(Guests(), before);
   EXPECT_FALSE(std::filesystem::exists(dir + "/copy.db"));
   EXPECT_FALSE(std::filesystem::exists(outside));
+}
+
+// Table-valued functions over values the statement gives are queries like
+// any other; those that describe the database's files or its connection are
+// refused, and say why.
+TEST_F(StatementTest, TableValuedFunctionsReadTheirArgumentsNotTheDatabase) {
+  EXPECT_EQ(Query(db, "SELECT value FROM json_each('[1, \"two\"]')"), (Rows{"1", "two"}));
+  EXPECT_EQ(Query(db, "SELECT g.First, j.value FROM Guests g, json_each('[7]') j WHERE g.ID = 1"), Rows{"Ann|7"});
+  EXPECT_EQ(Query(db, "SELECT key, value FROM json_tree('{\"a\": 5}') WHERE type = 'integer'"), Rows{"a|5"});
+  EXPECT_EQ(Query(db, "WITH c(x) AS (VALUES (1), (2)) SELECT count(*) FROM c"), Rows{"2"});
+  Stmt s(db);
+  EXPECT_OK(s.Run("INSERT INTO Tables SELECT value, 'T' || value FROM json_each('[8, 9]')"));
+  EXPECT_EQ(Query(db, "SELECT Name FROM Tables WHERE TableNo > 2"), (Rows{"T8", "T9"}));
+
+  struct Case {
+    const char* sql;
+    const char* says;
+  };
+  const Case refused[] = {
+      {"SELECT * FROM pragma_database_list", "pragma_database_list describes the database's files or connection"},
+      {"SELECT name FROM pragma_table_info('records')", "pragma_table_info describes the database's files"},
+      {"SELECT * FROM dbstat", "dbstat describes the database's files"},
+      {"SELECT * FROM sqlite_master", "sqlite_master is SQLite's catalog"},
+      {"SELECT rowid FROM main.sqlite_schema", "sqlite_schema is SQLite's catalog"},
+      {"UPDATE sqlite_master SET sql = ''", "sqlite_master is SQLite's catalog"},
+  };
+  for (const Case& c : refused) {
+    OrvexResult r = s.Run(c.sql);
+    EXPECT_EQ(r, ORVEX_ERR_SQLREFUSED) << c.sql;
+    EXPECT_NE(Text(r).find(c.says), std::string::npos) << c.sql << ": " << Text(r);
+  }
 }
 
 TEST_F(StatementTest, SQLitesRefusalsCarryItsMessage) {

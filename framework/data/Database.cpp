@@ -365,6 +365,19 @@ std::string TSession::DefaultConfigFile() { return SettingsDir() + "/nubo.cfg"; 
 
 void TSession::AddStartProc(TStartProc Proc) { startProcs_.push_back(std::move(Proc)); }
 
+namespace {
+
+// Whether Escape asks to stop the statement that runs.
+std::uint16_t AskEscape(std::uint16_t, std::uintptr_t, void*) {
+  try {
+    return MessageService().EscapePending() ? ORVEX_CB_STOP : ORVEX_CB_DEFAULT;
+  } catch (...) {
+    return ORVEX_CB_DEFAULT;  // nothing unwinds into the engine
+  }
+}
+
+}  // namespace
+
 void TSession::SetActive(bool Value) {
   if (Value == Active()) return;
   if (!Value) {
@@ -388,6 +401,8 @@ void TSession::SetActive(bool Value) {
     handle_ = 0;
   });
   Check(Engine().SetProp(handle_, ORVEX_SES_CFGMODE, configMode_.ToBits()));
+  // The engine asks while a statement runs long; the session's end drops it.
+  Check(Engine().RegisterCallback(handle_, ORVEX_CB_CANCELSTMT, 0, 0, nullptr, &AskEscape));
   TakeEngineFormats();
   for (const TStartProc& p : startProcs_) p(*this);
 }

@@ -188,7 +188,10 @@ public:
   bool Active() const { return handle_ != 0; }
   void SetActive(bool Value);
   void Open() { SetActive(true); }
-  // Closes the databases, then stops the engine.
+  // Closes the databases, then stops the engine. While the session runs, a
+  // statement that runs long asks the message service every so often
+  // whether Escape is pending (EscapePending): then the engine stops it and
+  // it fails with "Operation cancelled", only its own changes undone.
   void Close() { SetActive(false); }
   // The engine's session, started when need be.
   OrvexHandle Handle();

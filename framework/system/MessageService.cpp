@@ -93,6 +93,8 @@ bool TScriptedMessageService::ExecuteDialog(TDialogRequest& request) {
 
 void TScriptedMessageService::Beep(unsigned type) { Beeps.push_back(type); }
 
+bool TScriptedMessageService::EscapePending() { return ++EscapeQuestions >= EscapeAt && EscapeAt > 0; }
+
 TMessageServiceScope::TMessageServiceScope(std::unique_ptr<TMessageService> service)
     : previous_(SetMessageService(std::move(service))) {}
 

@@ -93,6 +93,10 @@ public:
   virtual bool ExecuteDialog(TDialogRequest& request) = 0;
   // type: 0 or an MB_ICON value; 0xFFFFFFFF the plain beep.
   virtual void Beep(unsigned type) = 0;
+  // Whether the user pressed Escape to stop a long operation that keeps the
+  // message loop from running; the key is taken out of the input then. It
+  // is asked every so often, so it must be quick. No by default.
+  virtual bool EscapePending() { return false; }
 };
 
 // The installed service.
@@ -120,10 +124,15 @@ public:
   std::vector<TMessageRequest> Requests;
   std::vector<TDialogRequest> Dialogs;  // as asked, before the answer
   std::vector<unsigned> Beeps;
+  // Escape is pending at the EscapeAt-th question and after (0: never);
+  // EscapeQuestions counts the questions.
+  int EscapeAt = 0;
+  int EscapeQuestions = 0;
 
   int MessageBox(const TMessageRequest& request) override;
   bool ExecuteDialog(TDialogRequest& request) override;
   void Beep(unsigned type) override;
+  bool EscapePending() override;
 };
 
 // Installs a service for the life of the scope, then puts back the one before.

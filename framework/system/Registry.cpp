@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,29 +10,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "Files.h"
+#include "Scope.h"
 #include "Text.h"
 
 namespace fw {
 
 // ---------------------------------------------------------------- the store
 
+// A line that could not be read is kept as it stands (Damaged, in Str), so
+// that a rewrite gives it back; nothing reads it as a value.
 struct TRegValue {
   std::string Name;
   TRegDataType Type = rdString;
   std::string Str;
   std::int64_t Int = 0;
+  bool Damaged = false;
 };
 
+// A damaged key (a key line that could not be read, or the lines before the
+// first key) keeps its line in Path, "" for none; no path finds it.
 struct TRegKey {
   std::string Path;  // ROOT\part\part, as first written
   std::vector<TRegValue> Values;
+  bool Damaged = false;
 
   TRegValue* Find(const std::string& name) {
     for (auto& v : Values)
-      if (AnsiSameText(v.Name, name)) return &v;
+      if (!v.Damaged && AnsiSameText(v.Name, name)) return &v;
     return nullptr;
   }
 };
@@ -69,9 +78,20 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-// Reads a quoted text starting at s[i] == '"'; i ends after the closing quote.
-std::optional<std::string> Unquote(const std::string& s, std::size_t& i) {
-  if (i >= s.size() || s[i] != '"') return std::nullopt;
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a quoted text starting at s[i] == '"'; i ends after the closing
+// quote. Nullopt, with the reason in why, for a text Quote cannot have written.
+std::optional<std::string> Unquote(const std::string& s, std::size_t& i, std::string& why) {
+  if (i >= s.size() || s[i] != '"') {
+    why = "expected a quoted text";
+    return std::nullopt;
+  }
   std::string out;
   for (++i; i < s.size(); ++i) {
     char c = s[i];
@@ -83,21 +103,61 @@ std::optional<std::string> Unquote(const std::string& s, std::size_t& i) {
       out += c;
       continue;
     }
-    if (++i >= s.size()) return std::nullopt;
+    if (++i >= s.size()) break;
     switch (s[i]) {
+      case '\\':
+      case '"': out += s[i]; break;
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
-      case 'x': {
-        if (i + 2 >= s.size()) return std::nullopt;
-        out += static_cast<char>(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
-        i += 2;
-        break;
-      }
-      default: out += s[i];
+      case 'x':
+        if (i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+          out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+          i += 2;
+          break;
+        }
+        [[fallthrough]];
+      default:
+        why = "an escape other than \\\\, \\\", \\n, \\r, \\t or \\x and two hexadecimal digits";
+        return std::nullopt;
     }
   }
+  why = "a quote is not closed";
   return std::nullopt;
+}
+
+// A dword's decimal text: an optional '-' and digits, within 32 bits.
+std::optional<std::int64_t> ReadDword(const std::string& s, std::string& why) {
+  std::size_t i = s.empty() || s[0] != '-' ? 0 : 1;
+  const std::size_t digits = i;
+  std::int64_t n = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    n = n * 10 + (s[i] - '0');
+    if (n > std::int64_t{1} << 32) break;
+  }
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == digits) {
+    why = "not a number";
+    return std::nullopt;
+  }
+  if (i < s.size()) {
+    why = "text after the number";
+    return std::nullopt;
+  }
+  if (digits) n = -n;
+  if (n < INT32_MIN || n > INT32_MAX) {
+    why = "a number out of range";
+    return std::nullopt;
+  }
+  return n;
+}
+
+// Damage is reported once in a process: the file is read again at every
+// change, its lines moving as values come and go.
+void ReportDamage(const std::string& file, std::size_t line, const std::string& text, const std::string& why) {
+  static std::set<std::string> reported;
+  if (!reported.insert(file + '\n' + text).second) return;
+  std::fprintf(stderr, "%s, line %zu: %s; the line is kept as it stands\n", file.c_str(), line, why.c_str());
 }
 
 }  // namespace
@@ -107,13 +167,13 @@ struct TRegistry::TStore {
 
   TRegKey* Find(const std::string& path) {
     for (auto& k : Keys)
-      if (SamePath(k.Path, path)) return &k;
+      if (!k.Damaged && SamePath(k.Path, path)) return &k;
     return nullptr;
   }
   bool Exists(const std::string& path) const {
     if (path.find('\\') == std::string::npos) return true;  // a root
     for (const auto& k : Keys)
-      if (IsBelow(k.Path, path)) return true;
+      if (!k.Damaged && IsBelow(k.Path, path)) return true;
     return false;
   }
   TRegKey& Ensure(const std::string& path) {
@@ -122,12 +182,12 @@ struct TRegistry::TStore {
     return Keys.back();
   }
   void EraseTree(const std::string& path) {
-    std::erase_if(Keys, [&](const TRegKey& k) { return IsBelow(k.Path, path); });
+    std::erase_if(Keys, [&](const TRegKey& k) { return !k.Damaged && IsBelow(k.Path, path); });
   }
   std::vector<std::string> Children(const std::string& path) const {
     std::vector<std::string> names;
     for (const auto& k : Keys) {
-      if (k.Path.size() <= path.size() || !IsBelow(k.Path, path)) continue;
+      if (k.Damaged || k.Path.size() <= path.size() || !IsBelow(k.Path, path)) continue;
       std::string rest = k.Path.substr(path.size() + 1);
       std::string name = rest.substr(0, rest.find('\\'));
       bool seen = false;
@@ -140,8 +200,13 @@ struct TRegistry::TStore {
   std::string Text() const {
     std::string out = "# velloria registry\n";
     for (const auto& k : Keys) {
-      out += "[" + k.Path + "]\n";
+      if (!k.Damaged) out += "[" + k.Path + "]\n";
+      else if (!k.Path.empty()) out += k.Path + "\n";
       for (const auto& v : k.Values) {
+        if (v.Damaged) {
+          out += v.Str + "\n";
+          continue;
+        }
         out += Quote(v.Name) + "=";
         if (v.Type == rdInteger)
           out += "dword:" + std::to_string(v.Int) + "\n";
@@ -152,34 +217,81 @@ struct TRegistry::TStore {
     return out;
   }
 
-  void Parse(const std::string& text) {
+  // file: the file's name, for the report of a line that cannot be read.
+  void Parse(const std::string& text, const std::string& file) {
     std::istringstream in(text);
     std::string line;
     TRegKey* key = nullptr;
+    std::size_t lineNo = 0;
+    auto keep = [&](TRegKey& into, const std::string& why) {
+      ReportDamage(file, lineNo, line, why);
+      TRegValue raw;
+      raw.Damaged = true;
+      raw.Str = line;
+      into.Values.push_back(std::move(raw));
+    };
     while (std::getline(in, line)) {
+      ++lineNo;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty() || line[0] == '#') continue;
       if (line[0] == '[') {
         std::size_t close = line.rfind(']');
-        key = close == std::string::npos ? nullptr : &Ensure(line.substr(1, close - 1));
+        if (close != std::string::npos && close + 1 == line.size()) {
+          key = &Ensure(line.substr(1, close - 1));
+          continue;
+        }
+        // the values under it belong to no key that can be named: kept with it
+        ReportDamage(file, lineNo, line, "a key line without its ']': the values under it are not read");
+        Keys.push_back(TRegKey{line, {}, true});
+        key = &Keys.back();
         continue;
       }
-      if (!key) continue;
+      if (!key) {
+        // before the first key: kept together, ahead of the keys
+        if (Keys.empty()) Keys.push_back(TRegKey{"", {}, true});
+        keep(Keys.front(), "a value before the first key");
+        continue;
+      }
+      if (key->Damaged) {
+        TRegValue raw;
+        raw.Damaged = true;
+        raw.Str = line;
+        key->Values.push_back(std::move(raw));
+        continue;
+      }
+      std::string why;
       std::size_t i = 0;
-      auto name = Unquote(line, i);
-      if (!name || i >= line.size() || line[i] != '=') continue;
+      auto name = Unquote(line, i, why);
+      if (!name) {
+        keep(*key, why);
+        continue;
+      }
+      if (i >= line.size() || line[i] != '=') {
+        keep(*key, "expected '=' after the name");
+        continue;
+      }
       std::string rest = line.substr(i + 1);
       TRegValue v;
       v.Name = *name;
       if (rest.rfind("dword:", 0) == 0) {
+        auto n = ReadDword(rest.substr(6), why);
+        if (!n) {
+          keep(*key, why);
+          continue;
+        }
         v.Type = rdInteger;
-        v.Int = std::strtoll(rest.c_str() + 6, nullptr, 10);
+        v.Int = *n;
       } else if (rest.rfind("sz:", 0) == 0) {
         std::size_t j = 3;
-        auto s = Unquote(rest, j);
-        if (!s) continue;
+        auto s = Unquote(rest, j, why);
+        if (s && j < rest.size()) why = "text after the closing quote";
+        if (!s || j < rest.size()) {
+          keep(*key, why);
+          continue;
+        }
         v.Str = *s;
       } else {
+        keep(*key, "a value of an unknown type");
         continue;
       }
       if (TRegValue* old = key->Find(v.Name))
@@ -247,6 +359,39 @@ void MakeDirectories(const std::string& file) {
   }
 }
 
+// Removes the temporary files that killed writes of file left beside it
+// ("registry.tmp<pid>"): this user's, older than the file, and not locked
+// by a write under way.
+void RemoveLeftovers(const std::string& file) {
+  struct stat target {};
+  if (stat(file.c_str(), &target) != 0) return;
+  const std::size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  const std::string prefix = file.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  TScopeExit closeDir([d] { closedir(d); });
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      continue;
+    const std::string temp = dir + "/" + name;
+    const int fd = open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    TScopeExit closeTemp([fd] { close(fd); });
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (st.st_mtim.tv_sec > target.st_mtim.tv_sec ||
+        (st.st_mtim.tv_sec == target.st_mtim.tv_sec && st.st_mtim.tv_nsec >= target.st_mtim.tv_nsec))
+      continue;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) unlink(temp.c_str());
+  }
+}
+
 // Writes text to a temporary file beside file, syncs it and renames it over
 // file; false, with file untouched and the reason in error, when any step fails.
 bool WriteAtomically(const std::string& file, const std::string& text, std::string& error) {
@@ -265,6 +410,11 @@ bool WriteAtomically(const std::string& file, const std::string& text, std::stri
     error = std::strerror(errno);
     return false;
   }
+  // locked while it is written, so that no other write takes it for a leftover
+  struct flock writing {};
+  writing.l_type = F_WRLCK;
+  writing.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &writing);
   const char* p = text.data();
   std::size_t left = text.size();
   int failure = 0;
@@ -281,7 +431,10 @@ bool WriteAtomically(const std::string& file, const std::string& text, std::stri
   if (!failure && fsync(fd) != 0) failure = errno;
   if (close(fd) != 0 && !failure) failure = errno;
   if (!failure && rename(tmp.c_str(), file.c_str()) != 0) failure = errno;
-  if (!failure) return true;
+  if (!failure) {
+    RemoveLeftovers(file);
+    return true;
+  }
   unlink(tmp.c_str());
   error = std::strerror(failure);
   return false;
@@ -295,7 +448,7 @@ std::unique_ptr<TRegistry::TStore> LoadStore() {
   std::string error;
   auto text = ReadRegistryFile(file, error);
   if (!text) throw ERegistryException("Cannot read the registry file " + file + ": " + error);
-  store->Parse(*text);
+  store->Parse(*text, file);
   return store;
 }
 
@@ -424,7 +577,8 @@ bool TRegistry::DeleteValue(const std::string& Name) {
   if (readOnly_) throw ERegistryException("Failed to delete value '" + Name + "'");
   std::string full = FullPath(rootKey_, currentPath_);
   Modify("Failed to delete value", Name, [&](TStore& s) {
-    if (TRegKey* k = s.Find(full)) std::erase_if(k->Values, [&](const TRegValue& v) { return AnsiSameText(v.Name, Name); });
+    if (TRegKey* k = s.Find(full))
+      std::erase_if(k->Values, [&](const TRegValue& v) { return !v.Damaged && AnsiSameText(v.Name, Name); });
   });
   return true;
 }
@@ -438,7 +592,8 @@ std::vector<std::string> TRegistry::GetValueNames() const {
   std::vector<std::string> names;
   if (!open_) return names;
   if (TRegKey* k = store_->Find(FullPath(rootKey_, currentPath_)))
-    for (const auto& v : k->Values) names.push_back(v.Name);
+    for (const auto& v : k->Values)
+      if (!v.Damaged) names.push_back(v.Name);
   return names;
 }
 

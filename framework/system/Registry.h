@@ -5,7 +5,9 @@
 // $XDG_CONFIG_HOME/velloria, ~/.config/velloria). It is
 // read when a key is opened and written whole on every change: to a
 // temporary file beside it, flushed to the disk, then renamed over it, so
-// that a failed or interrupted write leaves the old file as it was. A file
+// that a failed or interrupted write leaves the old file as it was; the next
+// write removes the temporary files that killed writes left (older than the
+// file, and not locked by a write under way). A file
 // that is there but cannot be read (a folder, no permission) and a write that
 // fails raise ERegistryException naming the file and the reason.
 //
@@ -16,9 +18,15 @@
 // 1); reading a value of another type raises ERegistryException.
 //
 // The format, line by line: "[ROOT\path]" opens a key; the lines after it
-// are its values, `"name"=sz:"text"` or `"name"=dword:<decimal>` (the name ""
-// is the key's default value); in quoted text a backslash escapes '\\', '"',
-// and \n \r \t; "#" starts a comment line.
+// are its values, `"name"=sz:"text"` or `"name"=dword:<decimal>` (a 32-bit
+// integer, "-" before a negative one; the name "" is the key's default
+// value); in quoted text a backslash escapes '\\', '"', \n \r \t and, as \xHH,
+// other control characters; "#" starts a comment line. A line that breaks
+// these rules (a quote not closed, a number out of range or followed by
+// text, a key line without its ']' together with the values under it, a
+// value before the first key) is read as nothing and kept as it stands
+// through every rewrite; the standard error stream hears of it once in a
+// process, with the file, the line and the reason.
 #pragma once
 #include <cstdint>
 #include <functional>

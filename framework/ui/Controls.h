@@ -651,6 +651,9 @@ std::vector<TWaitingMessage> PeekKeyMessages();
 // Takes the message at Index of the last look out of the queue, for good;
 // the others keep their order. False when there is none at Index.
 bool RemoveKeyMessage(std::size_t Index);
+// Whether an Escape key is waiting: then it is taken out, with its key-up,
+// so that nothing else hears half of it.
+bool TakeEscapeKey();
 
 // Places a window: SWP_ flags as below. HWND_TOPMOST is the only order a
 // pop-up window has; other windows keep theirs.

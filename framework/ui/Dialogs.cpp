@@ -657,6 +657,8 @@ bool TQtMessageService::ExecuteDialog(TDialogRequest& request) {
   return false;
 }
 
+bool TQtMessageService::EscapePending() { return TakeEscapeKey(); }
+
 void TQtMessageService::Beep(unsigned) {
   if (QApplication::instance()) QApplication::beep();
 }

@@ -217,6 +217,7 @@ public:
   int MessageBox(const TMessageRequest& request) override;
   bool ExecuteDialog(TDialogRequest& request) override;
   void Beep(unsigned type) override;
+  bool EscapePending() override;  // TakeEscapeKey
 };
 
 }  // namespace fw

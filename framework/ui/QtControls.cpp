@@ -1042,6 +1042,21 @@ std::vector<TWaitingMessage> PeekKeyMessages() {
   return keys;
 }
 
+bool TakeEscapeKey() {
+  const std::vector<TWaitingMessage> keys = PeekKeyMessages();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].Msg != WM_KEYDOWN || keys[i].WParam != VK_ESCAPE) continue;
+    for (std::size_t j = i + 1; j < keys.size(); ++j)
+      if (keys[j].Msg == WM_KEYUP && keys[j].WParam == VK_ESCAPE) {
+        RemoveKeyMessage(j);
+        break;
+      }
+    RemoveKeyMessage(i);
+    return true;
+  }
+  return false;
+}
+
 bool RemoveKeyMessage(std::size_t Index) {
   for (auto it = Waiting().Items.begin(); it != Waiting().Items.end(); ++it) {
     if (!it->Key) continue;

@@ -20,9 +20,23 @@ inline std::filesystem::path TestFolder() {
   return base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
 }
 
+// A folder that a process of another user can reach: the system's temporary
+// directory when every folder above it lets others in, else /tmp.
+inline std::filesystem::path PublicFolder() {
+  std::filesystem::path p = std::filesystem::temp_directory_path();
+  for (std::filesystem::path at = p; !at.empty(); at = at.parent_path()) {
+    std::error_code ec;
+    auto perms = std::filesystem::status(at, ec).permissions();
+    if (ec || (perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none) return "/tmp";
+    if (at == at.root_path()) break;
+  }
+  return p;
+}
+
 class TempDir {
 public:
-  TempDir() {
+  // base: where the folder goes; the test folder when empty.
+  explicit TempDir(const std::filesystem::path& base = {}) {
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     const auto* info = unit.current_test_info();
     std::string leaf = info ? std::string(info->test_suite_name()) + "." + info->name()
@@ -30,7 +44,7 @@ public:
     leaf += "." + std::to_string(::getpid());
     for (char& c : leaf)
       if (c == '/') c = '_';  // parameterised tests
-    path_ = TestFolder() / leaf;
+    path_ = (base.empty() ? TestFolder() : base) / leaf;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

@@ -1,11 +1,14 @@
 // TQuery, TStoredProc and TDatabase's transactions over real tables.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "EngineFixture.h"
 #include "EngineLib.h"
+#include "ErrorOf.h"
 #include "Query.h"
 #include "Scope.h"
+#include "ScriptedMessages.h"
 #include "Strings.h"
 
 namespace fwtest {
@@ -302,6 +305,48 @@ TEST_F(QueryTest, TransactionsOfADatabaseCommitAndRollBack) {
   db->Commit();
   EXPECT_DOUBLE_EQ(Amount(1), 0.0);
   EXPECT_THROW(db->Commit(), EDBEngineError);
+}
+
+// A statement that never ends is stopped by Escape, which the session asks
+// the message service about while it runs; inside a transaction only the
+// statement is undone, and the transaction goes on with its earlier changes.
+TEST_F(QueryTest, EscapeStopsAStatementThatNeverEnds) {
+  fw::test::ScriptedMessages messages;
+  auto* db = new TDatabase(owner.get());
+  db->SetDatabaseName("Party");
+  db->Params()->Add("PATH=" + dir);
+  db->Open();
+  db->StartTransaction();
+  TQuery* u = MakeQuery("UPDATE Guests SET Amount = 0 WHERE ID = 1");
+  u->SetDatabaseName("Party");
+  u->ExecSQL();
+  const std::pair<const char*, const char*> endless[] = {
+      {"a read", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"},
+      {"a write", "INSERT INTO Guests(Name) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                  "SELECT 'Guest ' || x FROM c"},
+  };
+  for (const auto& [what, sql] : endless) {
+    SCOPED_TRACE(what);
+    messages->EscapeQuestions = 0;
+    messages->EscapeAt = 3;  // the user presses Escape after a while
+    TQuery* q = MakeQuery(sql);
+    q->SetDatabaseName("Party");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = fw::test::ErrorOf<EDBEngineError>([&] { q->Open(); });
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ(error.rfind("Operation cancelled", 0), 0u) << error;
+    EXPECT_EQ(messages->EscapeQuestions, 3);
+    EXPECT_FALSE(q->Active());
+    EXPECT_TRUE(db->InTransaction());
+    TQuery* r = MakeQuery("SELECT Amount, (SELECT count(*) FROM Guests) AS N FROM Guests WHERE ID = 1");
+    r->SetDatabaseName("Party");
+    r->Open();
+    EXPECT_DOUBLE_EQ(r->FieldByName("Amount")->AsFloat(), 0.0);
+    EXPECT_EQ(r->FieldByName("N")->AsInteger(), 6);
+    delete r;
+  }
+  db->Rollback();
+  EXPECT_DOUBLE_EQ(Amount(1), 1.5);
 }
 
 // A query and a database named by a standard alias run on its directory;

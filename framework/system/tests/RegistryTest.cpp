@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,6 +129,36 @@ TEST_F(RegistryTest, AFailedWriteLeavesTheFileWhole) {
   EXPECT_EQ(again.ReadString("Name"), "old");
 }
 
+// Temporary files of writes that were killed go at the next write; one that
+// another program is writing, a newer one and other files stay.
+TEST_F(RegistryTest, LeftoversOfKilledWritesAreRemoved) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\T", true));
+  auto make = [&](const std::string& name, int age) {
+    const std::string p = (dir_ / name).string();
+    test::WriteBytes(p, "# velloria registry\n[HKEY_CURR");
+    const timespec times[2] = {{::time(nullptr) + age, 0}, {::time(nullptr) + age, 0}};
+    ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+    return p;
+  };
+  make("registry.tmp4242", -60);
+  make("registry.tmp77", -60);
+  make("registry.tmp5", +60);
+  make("registry.tmpx", -60);
+  make("other.tmp42", -60);
+  const int fd = ::open(make("registry.tmp31", -60).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock held {};
+  held.l_type = F_WRLCK;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &held), 0);
+  reg.WriteString("Name", "x");
+  ::close(fd);
+  EXPECT_FALSE(fs::exists(dir_ / "registry.tmp4242"));
+  EXPECT_FALSE(fs::exists(dir_ / "registry.tmp77"));
+  for (const char* kept : {"registry.tmp5", "registry.tmpx", "other.tmp42", "registry.tmp31"})
+    EXPECT_TRUE(fs::exists(dir_ / kept)) << kept;
+}
+
 TEST_F(RegistryTest, AFileInAMissingFolderCannotBeWritten) {
   std::string missing = (dir_ / "no such folder" / "registry").string();
   setenv("FW_REGISTRY", missing.c_str(), 1);
@@ -156,6 +187,67 @@ TEST_F(RegistryTest, AFileThatCannotBeReadOrWrittenIsNamedWithTheReason) {
   EXPECT_EQ(reg.ReadString("v"), "");
   EXPECT_EQ(ErrorOf<ERegistryException>([&] { reg.WriteString("v", "x"); }),
             "Failed to set data for 'v': cannot write the registry file " + missing + ": No such file or directory");
+}
+
+// A line the registry cannot read is neither read nor lost: it stays in the
+// file as it stands through every rewrite, and is reported once, with the
+// file, its line and what is wrong with it.
+TEST_F(RegistryTest, DamagedLinesAreKeptAsTheyStandAndReportedOnce) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"# velloria registry", ""},
+      {"\"orphan\"=sz:\"before any key\"", "a value before the first key"},
+      {"[HKEY_CURRENT_USER\\Software\\App]", ""},
+      {"\"good\"=sz:\"fine\"", ""},
+      {"\"open\"=sz:\"no closing quote", "a quote is not closed"},
+      {"\"big\"=dword:99999999999", "a number out of range"},
+      {"\"trail\"=dword:12abc", "text after the number"},
+      {"\"empty\"=dword:", "not a number"},
+      {"\"esc\"=sz:\"bad \\xZZ escape\"", "an escape other than"},
+      {"\"odd\"=sz:\"C:\\Program Files\"", "an escape other than"},
+      {"\"after\"=sz:\"x\" junk", "text after the closing quote"},
+      {"\"bin\"=hex:00,01", "a value of an unknown type"},
+      {"\"neg\"=dword:-2147483648", ""},
+      {"[HKEY_CURRENT_USER\\Software\\Broken", "a key line without its ']'"},
+      {"\"under\"=sz:\"a value of the broken key\"", ""},
+      {"[HKEY_CURRENT_USER\\Software\\App2]", ""},
+      {"\"fine\"=dword:7", ""},
+  };
+  std::string text;
+  for (const auto& [line, why] : lines) text += line + "\n";
+  test::WriteBytes(file_, text);
+
+  testing::internal::CaptureStderr();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\App", false));
+  EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"good", "neg"}));
+  EXPECT_EQ(reg.ReadString("good"), "fine");
+  EXPECT_EQ(reg.ReadInteger("neg"), -2147483648);
+  EXPECT_FALSE(reg.ValueExists("big"));
+  EXPECT_EQ(reg.ReadInteger("big"), 0);  // never wrapped or cut
+  EXPECT_EQ(reg.ReadInteger("trail"), 0);
+  reg.WriteString("added", "new");
+  ASSERT_TRUE(reg.OpenKey("\\Software\\App2", false));
+  reg.WriteInteger("more", 8);
+  EXPECT_FALSE(reg.KeyExists("\\Software\\Broken"));
+  const std::string reported = testing::internal::GetCapturedStderr();
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [line, why] = lines[i];
+    EXPECT_NE(FileText().find(line + "\n"), std::string::npos) << line;
+    const std::string where = file_ + ", line " + std::to_string(i + 1) + ": ";
+    const std::size_t at = reported.find(where);
+    if (why.empty()) {
+      EXPECT_EQ(at, std::string::npos) << where;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << reported;
+    EXPECT_EQ(reported.compare(at + where.size(), why.size(), why), 0) << reported.substr(at);
+    EXPECT_EQ(reported.find(where, at + 1), std::string::npos) << "reported twice: " << where;
+  }
+  // each line where it stood: the damaged value among its key's values
+  EXPECT_LT(FileText().find("\"open\"=sz:"), FileText().find("[HKEY_CURRENT_USER\\Software\\Broken"));
+  EXPECT_NE(FileText().find("\"more\"=dword:8\n"), std::string::npos);
+  EXPECT_NE(FileText().find("\"added\"=sz:\"new\"\n"), std::string::npos);
 }
 
 TEST_F(RegistryTest, IniFileSectionsAndStringValues) {

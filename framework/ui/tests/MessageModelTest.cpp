@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Dialogs.h"
 #include "Exceptions.h"
 #include "StdCtrls.h"
 #include "UiTest.h"
@@ -204,8 +205,10 @@ TEST_F(MessageModelTest, WaitingKeysAreSeenInOrderAndOneCanBeTakenOut) {
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(fired);
 
-  EXPECT_TRUE(RemoveKeyMessage(2));
-  EXPECT_TRUE(RemoveKeyMessage(1));
+  // the Escape a long operation asks for goes with its key-up; the others stay
+  TQtMessageService service;
+  EXPECT_TRUE(service.EscapePending());
+  EXPECT_FALSE(service.EscapePending());
   EXPECT_FALSE(RemoveKeyMessage(2));
   EXPECT_EQ(summary(PeekKeyMessages()), (std::vector<std::string>{down + " 65", down + " 66"}));
 
