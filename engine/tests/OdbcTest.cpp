@@ -3,6 +3,7 @@
 // refused, broken), statements and their answers, row counts, the server's
 // errors with its own codes, transactions, and what stays closed.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,6 +60,10 @@ class OdbcTest : public ::testing::TestWithParam<Kind> {
 protected:
   void SetUp() override {
     if (Pg() && PgServer::Get().socketDir.empty()) GTEST_FAIL() << "no PostgreSQL server: run the test through CTest";
+    // The driver stays loaded: a connection over the network loads libraries
+    // with thread-local data of their own, which the leak checker cannot scan
+    // once they are unloaded.
+    ::dlopen(FW_PG_ODBC_DRIVER, RTLD_NOW | RTLD_NODELETE);
     const PgServer& pg = PgServer::Get();
     odbc.Driver("PostgreSQL Test", FW_PG_ODBC_DRIVER).Driver("SQLite3 Test").Driver("Gone Driver", "/nonexistent/libgone.so");
     odbc.SourceWith("pg", "PostgreSQL Test", {{"Servername", pg.socketDir}, {"Port", pg.port}, {"Database", pg.database}})
