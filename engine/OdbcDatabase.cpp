@@ -466,14 +466,23 @@ public:
     return true;
   }
 
+  // Texts and bytes are lent, not copied: the answer's statement is the
+  // engine's own plain scan, and its reader takes each row's values before
+  // it steps on (and so before Next changes them). A text without a NUL in
+  // it goes as NUL-terminated, so that SQLite need not copy it to end it.
   void Result(sqlite3_context* ctx, std::size_t i) const {
     const SqlValue& v = values_[i];
     switch (v.kind) {
       case SqlValue::Null: sqlite3_result_null(ctx); break;
       case SqlValue::Int: sqlite3_result_int64(ctx, v.i); break;
       case SqlValue::Real: sqlite3_result_double(ctx, v.r); break;
-      case SqlValue::Text: sqlite3_result_text(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
-      case SqlValue::Blob: sqlite3_result_blob(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+      case SqlValue::Text:
+        if (!std::memchr(v.s.data(), 0, v.s.size()))
+          sqlite3_result_text(ctx, v.s.c_str(), -1, SQLITE_STATIC);
+        else
+          sqlite3_result_text(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        break;
+      case SqlValue::Blob: sqlite3_result_blob(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_STATIC); break;
     }
   }
 
