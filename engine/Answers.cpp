@@ -18,11 +18,11 @@ namespace orvex {
 namespace {
 
 constexpr std::size_t kMemoryLimit = 32u * 1024 * 1024;
-// a row's std::string in its vector, the heap's bookkeeping of its bytes, its gone_ flag
-constexpr std::size_t kRowOverhead = 64;
+// a row's pointer and gone_ flag, and what the ends of blocks leave unused
+constexpr std::size_t kRowOverhead = 16;
+// the blocks that hold the rows in memory
+constexpr std::size_t kBlockSize = 256u * 1024;
 constexpr std::size_t kMaxName = sizeof(OrvexFieldDesc{}.name) - 1;
-
-void Append32(std::string& row, std::uint32_t n) { row.append(reinterpret_cast<const char*>(&n), 4); }
 
 std::uint32_t Read32(const char* p) {
   std::uint32_t n;
@@ -188,10 +188,10 @@ void AnswerCursor::StepFailed(int rc) {
   session_->Fail(rc, holds_.target.get());
 }
 
-std::vector<sqlite3_value*> AnswerCursor::Columns() const {
-  std::vector<sqlite3_value*> values(fields_.size());
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = sqlite3_column_value(st_, static_cast<int>(i));
-  return values;
+sqlite3_value* const* AnswerCursor::Columns() {
+  columns_.resize(fields_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) columns_[i] = sqlite3_column_value(st_, static_cast<int>(i));
+  return columns_.data();
 }
 
 // The statement's next row, in memory while the answer fits there, else
@@ -200,12 +200,12 @@ bool AnswerCursor::Fetch() {
   if (!st_ || inner_) return false;
   int rc = session_->Step(st_, busyFile_, count_ > 0);
   if (rc == SQLITE_ROW) {
-    const std::vector<sqlite3_value*> values = Columns();
-    if (bytes_ + PackedSize(values.data()) > kMemoryLimit) {
+    sqlite3_value* const* values = Columns();
+    if (bytes_ + PackedSize(values) > kMemoryLimit) {
       ToFile(true);
       return true;
     }
-    AppendValues(values.data());
+    AppendValues(values);
     return true;
   }
   if (rc != SQLITE_DONE) StepFailed(rc);
@@ -369,7 +369,8 @@ std::size_t AnswerCursor::PackedSize(sqlite3_value* const* values) const {
 void AnswerCursor::AppendValues(sqlite3_value* const* values) {
   std::uint8_t* rec = scratch_.data();
   ToRecord(values, rec, nullptr);
-  std::vector<std::string_view> blobs(fields_.size());
+  std::vector<std::string_view>& blobs = blobViews_;
+  blobs.assign(fields_.size(), std::string_view());
   for (std::size_t i = 0; i < fields_.size(); ++i)
     if (fields_[i].IsBlob() && !IsBlank(fields_[i], rec)) {
       const auto* p = static_cast<const char*>(sqlite3_value_blob(values[i]));
@@ -378,43 +379,70 @@ void AnswerCursor::AppendValues(sqlite3_value* const* values) {
   if (live_ && st_) liveIds_.push_back(sqlite3_column_int64(st_, static_cast<int>(fields_.size())));
   rows_.push_back(Pack(rec, blobs));
   gone_.push_back(0);
-  bytes_ += rows_.back().size() + kRowOverhead;
   count_ = rows_.size();
   scratchRow_ = static_cast<long>(rows_.size() - 1);
   Store<std::int64_t>(rec, static_cast<std::int64_t>(rows_.size()));
 }
 
 // A row: for each field a byte, 0 blank or 1; after a 1 the value: a 32-bit
-// length and the bytes for strings and blobs, else the record's bytes.
-std::string AnswerCursor::Pack(const std::uint8_t* rec, const std::vector<std::string_view>& blobs) const {
-  std::string row;
-  row.reserve(fields_.size() * 8);
+// length and the bytes for strings and blobs, else the record's bytes. Rows
+// share blocks, so that one costs its bytes and a pointer, not an
+// allocation of its own; a long one has a block to itself.
+const char* AnswerCursor::Pack(const std::uint8_t* rec, const std::vector<std::string_view>& blobs) {
+  // each field's bytes, with its length before them when it has one; nullptr data: blank
+  std::vector<std::pair<std::string_view, bool>>& parts = packParts_;
+  parts.resize(fields_.size());
+  std::size_t size = fields_.size();
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const Field& f = fields_[i];
     if (IsBlank(f, rec)) {
-      row += '\0';
+      parts[i] = {std::string_view(), false};
       continue;
     }
-    row += '\1';
+    const bool blob = f.IsBlob();
     const char* p = reinterpret_cast<const char*>(rec + f.offset);
-    if (f.IsBlob()) {
-      Append32(row, static_cast<std::uint32_t>(blobs[i].size()));
-      row += blobs[i];
-    } else if (f.IsString()) {
-      std::size_t len = strnlen(p, f.length);
-      Append32(row, static_cast<std::uint32_t>(len));
-      row.append(p, len);
-    } else {
-      row.append(p, f.length);
-    }
+    const std::string_view v = blob ? blobs[i] : std::string_view(p, f.IsString() ? strnlen(p, f.length) : f.length);
+    const bool counted = blob || f.IsString();
+    parts[i] = {v.data() ? v : std::string_view("", 0), counted};
+    size += (counted ? 4 : 0) + v.size();
   }
+  char* out = nullptr;
+  if (size > kBlockSize / 4) {
+    auto own = std::make_unique_for_overwrite<char[]>(size);
+    out = own.get();
+    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(own));
+  } else {
+    if (size > blockRoom_) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+      blockRoom_ = kBlockSize;
+    }
+    out = blocks_.back().get() + (kBlockSize - blockRoom_);
+    blockRoom_ -= size;
+  }
+  const char* row = out;
+  for (const auto& [v, counted] : parts) {
+    if (!v.data()) {
+      *out++ = '\0';
+      continue;
+    }
+    *out++ = '\1';
+    if (counted) {
+      const auto n = static_cast<std::uint32_t>(v.size());
+      std::memcpy(out, &n, 4);
+      out += 4;
+    }
+    if (!v.empty()) std::memcpy(out, v.data(), v.size());
+    out += v.size();
+  }
+  bytes_ += size + kRowOverhead;
   return row;
 }
 
 void AnswerCursor::Unpack(std::size_t i, std::uint8_t* rec) const {
   std::memset(rec, 0, recordSize_);
   Store<std::int64_t>(rec, static_cast<std::int64_t>(i + 1));
-  const char* p = rows_[i].data();
+  const char* p = rows_[i];
+  if (!p) return;  // deleted: written blank where the answer moves to a file, then deleted there
   for (const Field& f : fields_) {
     bool present = *p++ != 0;
     SetBlank(f, rec, !present);
@@ -431,7 +459,8 @@ void AnswerCursor::Unpack(std::size_t i, std::uint8_t* rec) const {
 }
 
 std::string AnswerCursor::PackedBlob(std::size_t i, std::size_t field) const {
-  const char* p = rows_[i].data();
+  const char* p = rows_[i];
+  if (!p) return {};
   for (std::size_t k = 0; k < fields_.size(); ++k) {
     const Field& f = fields_[k];
     if (*p++ == 0) {
@@ -773,7 +802,7 @@ void AnswerCursor::ToFile(bool current) {
         if (rc != SQLITE_ROW) StepFailed(rc);
         if (reads && watch.Requested()) Fail(ORVEX_ERR_CANCELLED, "the statement was stopped");
       }
-      WriteValues(*file, static_cast<std::int64_t>(++count_), Columns().data(), nullptr);
+      WriteValues(*file, static_cast<std::int64_t>(++count_), Columns(), nullptr);
       if (live_) liveIds_.push_back(sqlite3_column_int64(st_, static_cast<int>(fields_.size())));
     }
     for (std::size_t r = 0; r < gone_.size(); ++r) {
@@ -789,6 +818,8 @@ void AnswerCursor::ToFile(bool current) {
   file->Changed();
   rows_.clear();
   rows_.shrink_to_fit();
+  blocks_.clear();
+  blockRoom_ = 0;
   bytes_ = 0;
   scratchRow_ = -1;
   Pos pos = pos_;
@@ -1087,8 +1118,7 @@ void AnswerCursor::Delete() {
     return;
   }
   gone_[at] = 1;
-  rows_[at].clear();
-  rows_[at].shrink_to_fit();
+  rows_[at] = nullptr;
   pos_ = Pos::Crack;
   cur_ = at;
 }

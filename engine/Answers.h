@@ -94,7 +94,8 @@ private:
 
   // ---- reading the statement
   bool Fetch();
-  std::vector<sqlite3_value*> Columns() const;
+  // The current row's values, in a buffer the answer keeps.
+  sqlite3_value* const* Columns();
   void ReadWhole(const std::vector<const Field*>& origins);
   void Finish();
   [[noreturn]] void StepFailed(int rc);
@@ -106,7 +107,8 @@ private:
 
   // ---- rows in memory
   void AppendValues(sqlite3_value* const* values);
-  std::string Pack(const std::uint8_t* rec, const std::vector<std::string_view>& blobs) const;
+  // The row packed into the answer's blocks; its bytes.
+  const char* Pack(const std::uint8_t* rec, const std::vector<std::string_view>& blobs);
   void Unpack(std::size_t i, std::uint8_t* rec) const;
   std::string PackedBlob(std::size_t i, std::size_t field) const;
   void Deliver(std::size_t i, std::uint8_t* rec);
@@ -143,7 +145,12 @@ private:
   std::optional<Live> live_;
 
   std::vector<bool> byOrigin_;         // per field: values read as the table field's
-  std::vector<std::string> rows_;      // in memory: packed
+  std::vector<sqlite3_value*> columns_;  // the current row's values (Columns)
+  std::vector<std::string_view> blobViews_;  // the current row's blobs (AppendValues)
+  std::vector<std::pair<std::string_view, bool>> packParts_;  // the row Pack packs
+  std::vector<const char*> rows_;      // in memory: packed, in blocks_; deleted nullptr
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t blockRoom_ = 0;          // free at the end of blocks_.back()
   std::vector<std::uint8_t> gone_;     // in memory: deleted through a live answer
   std::vector<std::int64_t> liveIds_;  // live: each row's row id in the table
   std::size_t bytes_ = 0;

@@ -516,6 +516,13 @@ TEST_F(StatementTest, ALiveAnswerPostsToItsTableUnderItsRules) {
   EXPECT_EQ(a.Count(), 3u);
   EXPECT_EQ(Guests(), (Rows{"2 Ödegård 61", "3 Brown 8", "4 Avery 30"}));
 
+  // its first filter moves the answer to a file, the deleted row with it and gone there
+  std::vector<std::uint8_t> aged = WriteFilter(FGt(FField("Age"), FI32(0)));
+  OrvexHandle f = 0;
+  ASSERT_OK(E().AddFilter(a.h, 0, 1, 0, aged.data(), nullptr, &f));
+  ASSERT_OK(E().ActivateFilter(a.h, f));
+  EXPECT_EQ(a.Rows(), (Rows{"Brown|8|kind", "Ödegård|61|-", "Avery|30|-"}));
+
   // a join, grouping or expression answers read-only even when live is asked
   for (const char* sql : {"SELECT g.Age FROM Guests g JOIN Tables t ON t.TableNo = g.TableNo",
                           "SELECT TableNo, count(*) FROM Guests GROUP BY TableNo", "SELECT Age + 1 FROM Guests",
