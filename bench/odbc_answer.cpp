@@ -4,7 +4,8 @@
 // (SQLExecDirect, then SQLFetch and SQLGetData of every column in a loop) on
 // the same server in the same run; and the engine's peak memory for it.
 //
-//   odbc_answer        starts a server of its own (tests/support/pg-server)
+//   odbc_answer              starts a server of its own (tests/support/pg-server)
+//   odbc_answer engine|plain reads one side only, to profile it (no ratio)
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
@@ -106,7 +107,8 @@ long ReadEngine(hOrvexDb db) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   const std::string work = std::filesystem::temp_directory_path() / ("odbc-answer." + std::to_string(::getpid()));
   std::filesystem::create_directories(work);
   const std::string server = FW_PG_SERVER_SCRIPT;
@@ -160,17 +162,21 @@ int main() {
   double engine = 0, plain = 0;
   long peakKb = 0;
   for (int round = 0; round < 9; ++round) {
-    long before = StatusKb("VmRSS:");
-    ResetPeak();
-    auto t = Clock::now();
-    long n = ReadEngine(db);
-    engine = std::max(engine, static_cast<double>(n) / Seconds(t));
-    peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
-    if (n != kRows) std::fprintf(stderr, "engine read %ld rows\n", n);
-    t = Clock::now();
-    n = ReadPlain(dbc);
-    plain = std::max(plain, static_cast<double>(n) / Seconds(t));
-    if (n != kRows) std::fprintf(stderr, "plain ODBC read %ld rows\n", n);
+    if (only != "plain") {
+      long before = StatusKb("VmRSS:");
+      ResetPeak();
+      auto t = Clock::now();
+      long n = ReadEngine(db);
+      engine = std::max(engine, static_cast<double>(n) / Seconds(t));
+      peakKb = std::max(peakKb, StatusKb("VmHWM:") - before);
+      if (n != kRows) std::fprintf(stderr, "engine read %ld rows\n", n);
+    }
+    if (only != "engine") {
+      auto t = Clock::now();
+      long n = ReadPlain(dbc);
+      plain = std::max(plain, static_cast<double>(n) / Seconds(t));
+      if (n != kRows) std::fprintf(stderr, "plain ODBC read %ld rows\n", n);
+    }
   }
   E().CloseDatabase(&db);
   SQLDisconnect(dbc);
@@ -180,7 +186,7 @@ int main() {
   std::printf("answer_rows: %d rows\n", kRows);
   std::printf("answer_engine: %.0f rows/s\n", engine);
   std::printf("answer_plain_odbc: %.0f rows/s\n", plain);
-  std::printf("answer_ratio: %.2f engine/plain\n", engine / plain);
+  if (only.empty()) std::printf("answer_ratio: %.2f engine/plain\n", engine / plain);
   std::printf("answer_engine_peak_memory: %.1f MB\n", static_cast<double>(peakKb) / 1024);
   return 0;
 }
