@@ -1038,6 +1038,12 @@ void TDbExplorerForm::TreeExpanding(TObject*, TTreeNode* Node, bool& AllowExpans
   } catch (...) {
     Application->HandleException(this);
   }
+  // A load that failed or was abandoned (a login cancelled, a server out of
+  // reach) opens nothing: the node stays closed, its plus sign there to try again.
+  if (!object->Children().Loaded()) {
+    AllowExpansion = false;
+    UpdatePlusSign(object);
+  }
   if (object == shown_) UpdatePages();
 }
 

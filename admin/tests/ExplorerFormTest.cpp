@@ -105,6 +105,35 @@ TEST_F(ExplorerTest, IconsByClassChainOverlayAndStateImages) {
   EXPECT_EQ(beta->TreeNode->StateIndex(), 6);
 }
 
+// A node whose load fails or is abandoned as it expands (a login refused or
+// cancelled, a server out of reach) stays collapsed with its plus sign, so
+// that the user can try again.
+TEST_F(ExplorerTest, ANodeWhoseLoadFailsStaysCollapsedToTryAgain) {
+  Bind();
+  TFakeNode* alpha = Databases()->Find("alpha");
+  TTreeNode* node = alpha->TreeNode;
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    std::size_t errors;
+  } cases[] = {
+      {"abandoned quietly", [] { Abort(); }, 0},
+      {"failed with a message", [] { RaiseDbXError("cannot reach the server"); }, 1},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    alpha->failLoad = c.fail;
+    node->Expand(false);
+    EXPECT_EQ(errors.size(), c.errors) << c.what;
+    EXPECT_FALSE(node->Expanded()) << c.what;
+    EXPECT_TRUE(node->HasChildren()) << c.what;
+  }
+  alpha->failLoad = nullptr;
+  node->Expand(false);
+  EXPECT_TRUE(node->Expanded());
+  EXPECT_EQ(Texts(node), "guests orders");
+}
+
 // Adding, renaming, moving and removing children keep the nodes in the
 // model's order.
 TEST_F(ExplorerTest, ChildEventsKeepTheTreeInStep) {

@@ -22,6 +22,7 @@ TFakeNode* TFakeNode::MakeChild() {
 }
 
 void TFakeNode::LoadChildren() {
+  if (failLoad) failLoad();
   for (const std::string& name : childNames) MakeChild()->SetName(name);
   Children().Sort();
 }

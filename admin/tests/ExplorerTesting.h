@@ -35,6 +35,7 @@ public:
   std::uint8_t childKinds = 0;  // what AllowedChildKinds answers for any source
   int madeKind = -1;            // the kind of the last child made from a source
   std::unique_ptr<TEActions> actions;  // none: the registered ones
+  std::function<void()> failLoad;      // called before the children are made: throws
 
   TFakeNode* Child(int i) { return static_cast<TFakeNode*>(Children().GetItem(i)); }
   TFakeNode* Find(const std::string& name) { return static_cast<TFakeNode*>(Children().FindByName(name)); }
