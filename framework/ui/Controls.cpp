@@ -708,7 +708,8 @@ void TControl::ColorChanged() {
 }
 
 void TControl::EnabledChanged() {
-  ApplyWidgetState();
+  // Only the state changed: the font, colours, cursor and hint stay as applied.
+  if (bridge_) WidgetOf(this)->setEnabled(enabled_);
   Invalidate();
 }
 
