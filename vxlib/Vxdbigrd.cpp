@@ -1506,11 +1506,10 @@ void TvxCustomDBGrid::Scroll(int Distance) {
       Invalidate();
       whole = true;
     } else {
-      const TRect client = ClientRect();
+      // The rows' area only: below the last row the grid stays blank.
       TRect rows = BoxRect({FixedCols(), titleOffset_, ColCount() - 1, RowCount() - 1});
       rows.Left = 0;
-      rows.Right = client.Right;
-      rows.Bottom = client.Bottom;
+      rows.Right = ClientRect().Right;
       const int pitch = DefaultRowHeight() + (options_.Contains(dgRowLines) ? GridLineWidth() : 0);
       if (!IsRectEmpty(rows)) ScrollWindow(Handle(), 0, -pitch * Distance, &rows, &rows);
       if (options_.Contains(dgIndicator)) InvalidateIndicatorRow();

@@ -196,6 +196,9 @@ private:
   TTreeNodes* owner_;
   TTreeNode* parent_ = nullptr;  // the hidden root for top-level nodes
   std::vector<std::unique_ptr<TTreeNode>> children_;
+  // Where Index last found the node: siblings come and go one at a time,
+  // so the search starts there.
+  mutable std::size_t indexHint_ = 0;
   std::string text_;
   void* data_ = nullptr;
   int imageIndex_ = 0;
@@ -377,8 +380,12 @@ private:
   void EndInsert();
   void BeginRemove(TTreeNode* Node);
   void EndRemove();
-  // Moves and sorts keep the rows' state through a layout change.
-  void Relayout(const std::function<void()>& Change);
+  // Node goes to row Before (counted before it leaves) of To: the rows of
+  // the two parents move, and nothing else of the tree is looked at.
+  void MoveRow(TTreeNode* Node, TTreeNode* To, int Before, const std::function<void()>& Change);
+  // Sorts keep the rows' state through a layout change; Within is the node
+  // whose children change their order, and with Recurse theirs below.
+  void Relayout(TTreeNode* Within, bool Recurse, const std::function<void()>& Change);
   // Inside an update the first change holds the widget's rows; they are
   // read again once, at the end of the update or when the widget is asked
   // about them.

@@ -89,17 +89,39 @@ public:
     held_ = false;
     endResetModel();
   }
-  // A change of order or of parents: the rows keep their state.
-  void Relayout(const std::function<void()>& change) {
-    emit layoutAboutToBeChanged();
-    QModelIndexList before = persistentIndexList();
+  // One row to another place; Qt moves the indexes it keeps of that row.
+  // False when Qt takes it for no move at all.
+  bool Move(TTreeNode* node, TTreeNode* to, int before, const std::function<void()>& change) {
+    const int row = node->Index();
+    if (!beginMoveRows(IndexOf(node->Parent()), row, row, IndexOf(to), before)) return false;
+    change();
+    endMoveRows();
+    return true;
+  }
+  // A change of order under within (and, with recurse, below it): the rows
+  // keep their state. Only the kept indexes of rows whose order changed are
+  // looked at again.
+  void Relayout(TTreeNode* within, bool recurse, const std::function<void()>& change) {
+    QList<QPersistentModelIndex> parents;
+    if (!recurse) parents.append(QPersistentModelIndex(IndexOf(within)));
+    emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    auto moves = [&](const QModelIndex& i) {
+      TTreeNode* p = NodeOf(i)->Parent();
+      if (!p) p = Root();
+      return p == within || (recurse && (within == Root() || p->HasAsParent(within)));
+    };
+    QModelIndexList before;
     std::vector<TTreeNode*> nodes;
-    for (const QModelIndex& i : before) nodes.push_back(NodeOf(i));
+    for (const QModelIndex& i : persistentIndexList())
+      if (moves(i)) {
+        before.push_back(i);
+        nodes.push_back(NodeOf(i));
+      }
     change();
     QModelIndexList after;
     for (TTreeNode* n : nodes) after.push_back(IndexOf(n));
     changePersistentIndexList(before, after);
-    emit layoutChanged();
+    emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
   }
 
 private:
@@ -291,8 +313,12 @@ int TTreeNode::Level() const {
 int TTreeNode::Index() const {
   if (!parent_) return -1;
   const auto& v = parent_->children_;
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (v[i].get() == this) return static_cast<int>(i);
+  // Outward from the hint: a sibling added or taken away shifts it by one.
+  const std::size_t n = v.size(), hint = std::min(indexHint_, n);
+  for (std::size_t d = 0; d <= std::max(hint, n - hint); ++d) {
+    if (hint + d < n && v[hint + d].get() == this) return static_cast<int>(indexHint_ = hint + d);
+    if (d > 0 && d <= hint && v[hint - d].get() == this) return static_cast<int>(indexHint_ = hint - d);
+  }
   return -1;
 }
 
@@ -441,7 +467,6 @@ void TTreeNode::MoveTo(TTreeNode* Destination, TNodeAttachMode Mode) {
   TTreeNodes* nodes = owner_;
   TTreeNode* root = nodes->Root();
   TTreeNode* newParent = root;
-  int row = 0;
   switch (Mode) {
     case naAdd:
     case naAddFirst: newParent = Destination ? Destination->parent_ : root; break;
@@ -449,28 +474,26 @@ void TTreeNode::MoveTo(TTreeNode* Destination, TNodeAttachMode Mode) {
     case naAddChildFirst: newParent = Destination ? Destination : root; break;
     case naInsert: newParent = Destination ? Destination->parent_ : root; break;
   }
+  // The row it goes before, counted while it is still where it was.
+  int before = newParent->Count();
+  if (Mode == naAddFirst || Mode == naAddChildFirst) before = 0;
+  else if (Mode == naInsert && Destination) before = Destination->Index();
   TCustomTreeView* tv = TreeView();
-  tv->Relayout([&] {
+  tv->MoveRow(this, newParent, before, [&] {
     TTreeNode* oldParent = parent_;
     auto& from = oldParent->children_;
-    auto it = std::find_if(from.begin(), from.end(), [this](const std::unique_ptr<TTreeNode>& p) { return p.get() == this; });
-    std::unique_ptr<TTreeNode> self = std::move(*it);
-    from.erase(it);
+    const int at = Index();
+    std::unique_ptr<TTreeNode> self = std::move(from[static_cast<std::size_t>(at)]);
+    from.erase(from.begin() + at);
     if (oldParent != root && from.empty()) oldParent->hasChildren_ = false;
+    const int row = newParent == oldParent && before > at ? before - 1 : before;
     auto& to = newParent->children_;
-    switch (Mode) {
-      case naAdd:
-      case naAddChild: row = static_cast<int>(to.size()); break;
-      case naAddFirst:
-      case naAddChildFirst: row = 0; break;
-      case naInsert: row = Destination ? Destination->Index() : static_cast<int>(to.size()); break;
-    }
     to.insert(to.begin() + row, std::move(self));
     parent_ = newParent;
+    indexHint_ = static_cast<std::size_t>(row);
     if (newParent != root) newParent->hasChildren_ = true;
   });
-  // The other rows kept their state through the change of layout; the moved
-  // node and its new parent show theirs again.
+  // The moved node and its new parent show their expansion again.
   if (newParent != root) tv->ApplyExpanded(newParent);
   tv->ApplyExpansion(this);
 }
@@ -519,8 +542,8 @@ bool TTreeNode::CustomSort(const std::function<int(TTreeNode*, TTreeNode*, std::
     if (Recurse)
       for (auto& c : n->children_) sort(c.get());
   };
-  tv->Relayout([&] { sort(this); });
-  tv->ApplyExpansion();
+  tv->Relayout(this, Recurse, [&] { sort(this); });
+  tv->ApplyExpansion(this);
   return true;
 }
 
@@ -893,8 +916,17 @@ void TCustomTreeView::EndRemove() {
   if (!model_->Held()) model_->EndRemove();
 }
 
-void TCustomTreeView::Relayout(const std::function<void()>& Change) {
-  if (!items_->Updating()) return model_->Relayout(Change);
+void TCustomTreeView::MoveRow(TTreeNode* Node, TTreeNode* To, int Before, const std::function<void()>& Change) {
+  if (!items_->Updating()) {
+    if (!model_->Move(Node, To, Before, Change)) Change();
+    return;
+  }
+  HoldRows();
+  Change();
+}
+
+void TCustomTreeView::Relayout(TTreeNode* Within, bool Recurse, const std::function<void()>& Change) {
+  if (!items_->Updating()) return model_->Relayout(Within, Recurse, Change);
   HoldRows();
   Change();
 }

@@ -340,7 +340,10 @@ void TControl::Repaint() {
 }
 
 void TControl::Update() {
-  if (bridge_) WidgetOf(this)->repaint();
+  // Paints what waits to be painted, as the window system's update does; the
+  // rest keeps its pixels.
+  if (QWidget* w = bridge_ ? WidgetOf(this) : nullptr; w && w->isVisible())
+    QCoreApplication::sendPostedEvents(w->window(), QEvent::UpdateRequest);
 }
 
 LRESULT TControl::Perform(unsigned Msg, WPARAM WParam, LPARAM LParam) {
@@ -705,7 +708,8 @@ void TControl::ColorChanged() {
 }
 
 void TControl::EnabledChanged() {
-  ApplyWidgetState();
+  // Only the state changed: the font, colours, cursor and hint stay as applied.
+  if (bridge_) WidgetOf(this)->setEnabled(enabled_);
   Invalidate();
 }
 

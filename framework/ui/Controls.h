@@ -461,7 +461,6 @@ public:
   void WndProc(TMessage& Message) override;
   void Invalidate() override;
   void Repaint() override;
-  void Update() override;
   void ChangeScale(int M, int D) override;
   void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;

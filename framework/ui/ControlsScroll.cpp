@@ -222,9 +222,7 @@ bool ScrollWindow(HWND Wnd, int DX, int DY, const TRect* Rect, const TRect* Clip
 bool UpdateWindow(HWND Wnd) {
   TWinControl* c = FindControl(Wnd);
   if (!c) return false;
-  // What waits to be painted is painted by the window's update request.
-  if (QWidget* w = WidgetOf(c); w && w->isVisible())
-    QCoreApplication::sendPostedEvents(w->window(), QEvent::UpdateRequest);
+  c->Update();
   return true;
 }
 

@@ -507,10 +507,6 @@ void TWinControl::Repaint() {
   if (QWidget* w = ClientWidgetOf(this)) w->repaint();
 }
 
-void TWinControl::Update() {
-  if (QWidget* w = ClientWidgetOf(this)) w->repaint();
-}
-
 void TWinControl::ChangeScale(int M, int D) {
   if (M == D) return;
   DisableAlign();

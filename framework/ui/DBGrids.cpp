@@ -448,10 +448,9 @@ void TDBGrid::Scroll(int Distance) {
   if (Distance != 0) {
     HideEditor();
     // The records moved under the rows: the rows that stay move their pixels.
-    TRect client = ClientRect();
+    // Below the last row the grid stays blank: that part does not move.
     TRect rows = BoxRect({0, titleOffset_, ColCount() - 1, RowCount() - 1});
-    rows.Right = client.Right;
-    rows.Bottom = client.Bottom;
+    rows.Right = ClientRect().Right;
     int pitch = DefaultRowHeight() + (dbOptions_.Contains(dgRowLines) ? GridLineWidth() : 0);
     if (std::abs(Distance) < VisibleRowCount() && !IsRectEmpty(rows)) {
       ScrollWindow(Handle(), 0, -pitch * Distance, &rows, &rows);

@@ -111,11 +111,26 @@ void TControlStrings::SetUpdateState(bool updating) {
 
 // ---------------------------------------------------------------- list box
 
-// The rows scroll by whole rows: the bar's value is the top row.
+namespace {
+
+// As wide as the list counts its bar, so that its client area is all of the viewport.
+class TListBar : public QScrollBar {
+public:
+  TListBar() : QScrollBar(Qt::Vertical) {}
+  QSize sizeHint() const override { return {GetSystemMetrics(SM_CXVSCROLL), QScrollBar::sizeHint().height()}; }
+};
+
+}  // namespace
+
+// The rows scroll by whole rows: the bar's value is the top row. The list
+// paints all of its client area and moves its rows itself, so Qt neither
+// fills nor scrolls it.
 class TCustomListBox::TListWidget : public TBridgedScroll<QAbstractScrollArea> {
 public:
   TListWidget(TCustomListBox* lb, QWidget* parent) : TBridgedScroll<QAbstractScrollArea>(lb, parent), lb_(lb) {
+    setVerticalScrollBar(new TListBar);
     viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->installEventFilter(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
@@ -141,6 +156,7 @@ protected:
     }
     return TBridgedScroll<QAbstractScrollArea>::eventFilter(o, e);
   }
+  void scrollContentsBy(int, int) override {}
 
 private:
   TCustomListBox* lb_;
@@ -374,9 +390,16 @@ int TCustomListBox::ItemAtPos(TPoint Pos, bool Existing) const {
 void TCustomListBox::SetTopIndex(int v) {
   v = std::clamp(v, 0, MaxTopIndex());
   if (v == topIndex_) return;
+  // The rows that stay in view move their pixels; only those that come in
+  // are painted. Controls over the rows stay where they are: the list is
+  // then painted afresh under them.
+  const int dy = -ItemRect(v).Top;
   topIndex_ = v;
   Layout();
-  Invalidate();
+  if (HandleAllocated() && ControlCount() == 0 && std::abs(dy) < ClientHeight())
+    ScrollWindow(Handle(), 0, dy, nullptr, nullptr);
+  else
+    Invalidate();
   Scrolled();
 }
 
@@ -475,9 +498,13 @@ void TCustomListBox::Paint() {
   TRect client = ClientRect();
   // A pop-up list is drawn as if it had the focus: the focus stays with its opener.
   bool focusedLook = Focused() || IsPopup();
-  int y = 0;
-  for (int i = topIndex_; i < Count() && y < client.Bottom; ++i) {
+  // Only the rows the paint's region touches are drawn.
+  const TRect clip = c->ClipRect();
+  int y = 0, i = topIndex_;
+  for (; i < Count() && y < client.Bottom && y < clip.Bottom; ++i) {
     TRect r = Rect(0, y, client.Right, y + RowHeight(i));
+    y = r.Bottom;
+    if (r.Bottom <= clip.Top) continue;
     TOwnerDrawState state;
     if (Selected(i)) state.Include(odSelected);
     if (focusedLook && i == itemIndex_) state.Include(odFocused);
@@ -491,9 +518,8 @@ void TCustomListBox::Paint() {
     }
     DrawItem(i, r, state);
     if (state.Contains(odFocused)) c->DrawFocusRect(r);
-    y = r.Bottom;
   }
-  if (y < client.Bottom) {
+  if (i >= Count() && y < client.Bottom) {
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Color());
     c->FillRect(Rect(0, y, client.Right, client.Bottom));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,8 @@ protected:
     source = new TvxDataSource(form.get());
     source->SetDataSet(table);
   }
-  void MakeGrid() {
-    grid = new TTestGrid(form.get());
+  void MakeGrid(TTestGrid* made = nullptr) {
+    grid = made ? made : new TTestGrid(form.get());
     grid->SetParent(form.get());
     grid->SetBounds(10, 10, 600, 300);
     grid->SetDataSource(source);
@@ -599,6 +600,70 @@ TEST_F(GridTest, TheScrollBarFollowsTheRecordNumber) {
   table->Last();
   grid->VScroll(SB_LINEDOWN);
   EXPECT_EQ(table->State(), dsBrowse);
+}
+
+// A grid that writes down the rows of the cells it draws.
+class TRowsDrawnGrid : public TTestGrid {
+public:
+  using TTestGrid::TTestGrid;
+  std::set<int> Rows;
+
+protected:
+  void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override {
+    Rows.insert(ARow);
+    TTestGrid::DrawCell(ACol, ARow, ARect, AState);
+  }
+};
+
+// Moving through the records draws only the rows that change: the rows that
+// stay move their pixels. Whatever the move, the screen then shows what a
+// paint of the whole grid would.
+TEST_F(GridTest, ScrollingDrawsOnlyTheRowsThatComeIn) {
+  MakeGuests(100);
+  auto* counting = new TRowsDrawnGrid(form.get());
+  MakeGrid(counting);
+  QWidget* rows = fw::test::Viewport(grid);
+  const int page = grid->VisibleRowCount();
+  ASSERT_GT(page, 3);
+  auto drawnBy = [&](const std::function<void()>& move) {
+    Pump();
+    counting->Rows.clear();
+    move();
+    Pump();
+    return counting->Rows;
+  };
+  auto down = [&] { Key(WidgetOf(grid), Qt::Key_Down); };
+  auto up = [&] { Key(WidgetOf(grid), Qt::Key_Up); };
+
+  // Inside the page: the row left and the row reached.
+  EXPECT_EQ(drawnBy(down), (std::set<int>{1, 2}));
+  while (grid->Row() < page) down();
+  // A line down from the last row: the row left, now one higher, and the one that comes in.
+  EXPECT_EQ(drawnBy(down), (std::set<int>{page - 1, page}));
+  EXPECT_EQ(Id(), page + 1);
+  EXPECT_TRUE(fw::test::ShowsWhatItPaints(rows));
+  while (grid->Row() > 1) up();
+  // A line up from the first row: the one that comes in and the row left, now one lower.
+  EXPECT_EQ(drawnBy(up), (std::set<int>{1, 2}));
+  EXPECT_EQ(Id(), 1);
+  EXPECT_TRUE(fw::test::ShowsWhatItPaints(rows));
+
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+  } cases[] = {
+      {"a page down", [&] { Key(WidgetOf(grid), Qt::Key_PageDown); }},
+      {"a line down by the bar", [&] { grid->VScroll(SB_LINEDOWN); }},
+      {"the thumb", [&] { grid->VScroll(SB_THUMBPOSITION, 100); }},
+      {"a page up", [&] { Key(WidgetOf(grid), Qt::Key_PageUp); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = Id();
+    drawnBy(c.move);
+    EXPECT_NE(Id(), before);
+    EXPECT_TRUE(fw::test::ShowsWhatItPaints(rows));
+  }
 }
 
 TEST_F(GridTest, OneRecordCountsAsTwoAndHugeCountsDoNotOverflow) {

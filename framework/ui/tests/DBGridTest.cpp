@@ -290,6 +290,35 @@ TEST_F(DBGridTest, TheScrollBarFollowsTheRecordNumber) {
   EXPECT_EQ(table->RecNo(), 199);
 }
 
+// The rows that stay move their pixels: after every way of scrolling, the
+// screen shows what a paint of the whole grid would.
+TEST_F(DBGridTest, EveryScrollLeavesTheRightRowsOnScreen) {
+  Fill(200);
+  Show();
+  QScrollBar* bar = VBar(grid);
+  const int page = grid->VisibleRowCount();
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+  } cases[] = {
+      {"lines down", [&] { for (int i = 0; i < page + 3; ++i) Key(WidgetOf(grid), Qt::Key_Down); }},
+      {"lines up", [&] { for (int i = 0; i < page + 1; ++i) Key(WidgetOf(grid), Qt::Key_Up); }},
+      {"the thumb", [&] { DragThumb(bar, 150); }},
+      {"a page down", [&] { Key(WidgetOf(grid), Qt::Key_PageDown); }},
+      {"a page up", [&] { Key(WidgetOf(grid), Qt::Key_PageUp); }},
+      {"a line up by the bar", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }},
+      {"to the end", [&] { bar->triggerAction(QAbstractSlider::SliderToMaximum); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = table->RecNo();
+    c.move();
+    Pump();
+    EXPECT_NE(table->RecNo(), before);
+    EXPECT_TRUE(ShowsWhatItPaints(Viewport(grid)));
+  }
+}
+
 // The current record's indicator is its state's picture, black on the cell.
 TEST_F(DBGridTest, TheIndicatorShowsTheRecordsState) {
   Fill(3);

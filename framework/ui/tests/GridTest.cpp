@@ -394,9 +394,9 @@ TEST_F(GridTest, ScrollBarActionsArriveAsTheirCodes) {
   EXPECT_TRUE(b->isVisible());
 }
 
-// Only what changed is drawn: one changed cell, nothing for a cell out of
-// view, and after scrolling by a row (the rows that stay move their pixels)
-// only the row that comes in.
+// Only what changed is drawn: one changed cell, also when Update paints it
+// at once, nothing for a cell out of view, and after scrolling by a row (the
+// rows that stay move their pixels) only the row that comes in.
 TEST_F(GridTest, OnlyWhatChangedIsDrawn) {
   std::vector<std::pair<int, int>> drawn;
   grid->OnDrawCell = [&](TObject*, int col, int row, TRect, TGridDrawState) { drawn.emplace_back(col, row); };
@@ -411,6 +411,11 @@ TEST_F(GridTest, OnlyWhatChangedIsDrawn) {
   ASSERT_TRUE(PumpUntil([&] { return !drawn.empty(); }));
   Pump();
   EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{3, 4}}));
+  settle();
+  // Update paints at once what waits to be painted, and nothing else.
+  grid->SetCells(2, 5, "now");
+  grid->Update();
+  EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{2, 5}}));
   settle();
   grid->SetCells(3, 35, "far");
   Pump();

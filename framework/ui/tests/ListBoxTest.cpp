@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,62 @@ TEST_F(ListBoxTest, RowsAndPointsAfterScrolling) {
   EXPECT_EQ(list->ItemAtPos({5, 85}, true), 4);
   EXPECT_EQ(list->ItemAtPos({5, 150}, true), -1);
   EXPECT_EQ(list->ItemAtPos({5, 150}, false), 6);
+}
+
+// Scrolling draws only the rows that come in: the rows that stay move their
+// pixels. After every way of scrolling, rows of one height or of their own,
+// the screen shows what a paint of the whole list would.
+TEST_F(ListBoxTest, ScrollingDrawsOnlyTheRowsThatComeIn) {
+  list->SetStyle(lbOwnerDrawFixed);
+  list->SetItemHeight(16);
+  Fill(50);
+  std::vector<int> drawn;
+  list->OnDrawItem = [&](TWinControl*, int index, TRect r, TOwnerDrawState) {
+    drawn.push_back(index);
+    list->Canvas()->TextRect(r, r.Left + 2, r.Top, list->Items()->Strings(index));
+  };
+  ShowActive(form.get());
+  ASSERT_EQ(list->ClientHeight(), 160);  // ten rows
+  auto* bar = static_cast<QAbstractScrollArea*>(WidgetOf(list))->verticalScrollBar();
+  auto rowsFrom = [](int first, int count) {
+    std::vector<int> v;
+    for (int i = 0; i < count; ++i) v.push_back(first + i);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+    int top;
+    std::vector<int> drawn;
+  } cases[] = {
+      {"a line down", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }, 1, {10}},
+      {"three lines down", [&] { list->SetTopIndex(4); }, 4, {11, 12, 13}},
+      {"a line up", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }, 3, {3}},
+      {"a page down", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }, 13, rowsFrom(13, 10)},
+      {"the thumb", [&] { bar->setValue(30); }, 30, rowsFrom(30, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pump();
+    drawn.clear();
+    c.move();
+    Pump();
+    EXPECT_EQ(list->TopIndex(), c.top);
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_TRUE(ShowsWhatItPaints(Viewport(list)));
+  }
+
+  // Rows of their own heights: 10 20 30 10 20 30 ...
+  list->OnMeasureItem = [](TWinControl*, int index, int& h) { h = (index % 3 + 1) * 10; };
+  list->SetStyle(lbOwnerDrawVariable);
+  list->Items()->Clear();
+  Fill(50);
+  for (int top : {2, 3, 1, 0}) {
+    SCOPED_TRACE(top);
+    list->SetTopIndex(top);
+    Pump();
+    EXPECT_TRUE(ShowsWhatItPaints(Viewport(list)));
+  }
 }
 
 // Counts the changes of its top row.

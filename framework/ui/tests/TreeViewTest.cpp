@@ -127,6 +127,29 @@ TEST_F(TreeViewTest, MovedRowsKeepTheirPlaceInTheWidget) {
   EXPECT_EQ(tree->GetNodeAt(LabelOf(a1).x(), LabelOf(a1).y()), a1);
   EXPECT_EQ(tree->GetNodeAt(LabelOf(a2).x(), LabelOf(a2).y()), a2);
   EXPECT_EQ(tree->GetNodeAt(LabelOf(b1).x(), LabelOf(b1).y()), b1);
+
+  // Down and up among siblings, at the top level and below it: every row
+  // shows the node the tree order puts there.
+  struct Move {
+    TTreeNode* node;
+    TTreeNode* destination;
+    TNodeAttachMode mode;
+    const char* shape;
+  } moves[] = {
+      {b1, a2, naAdd, "A[a1],B[a2[x],b1],C"},
+      {A, C, naInsert, "B[a2[x],b1],A[a1],C"},
+      {C, B, naInsert, "C,B[a2[x],b1],A[a1]"},
+      {b1, a2, naInsert, "C,B[b1,a2[x]],A[a1]"},
+      {C, A, naAdd, "B[b1,a2[x]],A[a1],C"},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.shape);
+    m.node->MoveTo(m.destination, m.mode);
+    EXPECT_EQ(Shape(), m.shape);
+    Pump();
+    for (TTreeNode* n = tree->Items()->GetFirstNode(); n; n = n->GetNextVisible())
+      EXPECT_EQ(tree->GetNodeAt(LabelOf(n).x(), LabelOf(n).y()), n) << n->Text();
+  }
 }
 
 // Inside BeginUpdate/EndUpdate the widget hears of no single change: it reads
@@ -452,6 +475,40 @@ TEST_F(TreeViewTest, ScrollsByLinesWithinItsRange) {
   tree->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
   EXPECT_EQ(tree->TopItem(), tree->Items()->Item(2));
   tree->Perform(WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(tree->TopItem(), tree->Items()->Item(1));
+}
+
+// Gathers the regions Qt paints of a widget.
+class TPaintWatch : public QObject {
+public:
+  explicit TPaintWatch(QWidget* w) { w->installEventFilter(this); }
+  QRegion Painted;
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+// The rows that stay move their pixels: a line down or up paints only the
+// row that comes in, and the screen shows what a paint of the whole tree would.
+TEST_F(TreeViewTest, ALineScrolledPaintsOnlyTheRowThatComesIn) {
+  for (int i = 0; i < 60; ++i) tree->Items()->Add(nullptr, "node " + std::to_string(i));
+  ShowActive(form.get());
+  QWidget* rows = Viewport(tree);
+  TPaintWatch watch(rows);
+  const int row = tree->Items()->Item(0)->DisplayRect(false).Height();
+  ASSERT_GT(row, 0);
+  for (int code : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP}) {
+    Pump();
+    watch.Painted = QRegion();
+    tree->Perform(WM_VSCROLL, static_cast<WPARAM>(code), 0);
+    Pump();
+    EXPECT_FALSE(watch.Painted.isEmpty());
+    EXPECT_LE(watch.Painted.boundingRect().height(), row);
+    EXPECT_TRUE(ShowsWhatItPaints(rows));
+  }
   EXPECT_EQ(tree->TopItem(), tree->Items()->Item(1));
 }
 

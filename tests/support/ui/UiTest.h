@@ -8,7 +8,9 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 #include <functional>
 
@@ -22,6 +24,22 @@ namespace fw::test {
 
 // The widget that shows a scrolling control's rows.
 inline QWidget* Viewport(TControl* c) { return static_cast<QAbstractScrollArea*>(WidgetOf(c))->viewport(); }
+
+// What the screen shows where w lies: its window's pixels as last painted,
+// not painted afresh.
+inline QImage OnScreen(QWidget* w) {
+  QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  QScreen* screen = w->window()->screen();
+  return screen->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the screen shows what a paint of the whole of w would: nothing
+// left over from before a change, nothing missing.
+inline bool ShowsWhatItPaints(QWidget* w) {
+  return OnScreen(w) == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // A mouse event to w at a point of its own, with the buttons held after it.
 inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
