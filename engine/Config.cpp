@@ -397,11 +397,15 @@ bool Config::ForLayers(unsigned mode, const std::function<bool(const CfgStore&, 
 }
 
 std::vector<Option> Config::List(const CfgPath& path, bool& nodes) {
+  // A section of one alias or driver is asked for as a description is: from
+  // the virtual layer as last read, afresh when it is not there. Names of
+  // what there is are read afresh.
+  const bool kept = path.size() > 2;
   // One pass, so that the virtual layer is read once: a section ends it, the
   // names below the path gather until then.
   std::vector<Option> section, names;
   std::unordered_set<std::string> seen;
-  bool found = ForLayers(Mode(), [&](const CfgStore& l, unsigned) {
+  auto visit = [&](const CfgStore& l, unsigned) {
     if (const Section* s = l.Find(path)) {
       section = s->options;
       return true;
@@ -409,7 +413,13 @@ std::vector<Option> Config::List(const CfgPath& path, bool& nodes) {
     for (std::string& n : l.Children(path))
       if (seen.insert(Fold(n)).second) names.push_back({std::move(n), {}});
     return false;
-  });
+  };
+  bool found = ForLayers(Mode(), visit, kept);
+  if (!found && kept && (Mode() & ORVEX_CFG_VIRTUAL)) {
+    names.clear();
+    seen.clear();
+    found = ForLayers(Mode(), visit);
+  }
   nodes = !found;
   return found ? section : names;
 }

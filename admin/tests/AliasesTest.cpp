@@ -485,6 +485,8 @@ TEST_F(AliasesTest, DataSourcesAreReadOncePerLoadingAndAfreshAfterRefreshAndWrit
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->Mode(), cfmVirtual);
   EXPECT_EQ(source->DriverType(), "SQLite3 Test");
+  EXPECT_EQ(source->GetPropertyText("ODBC DSN"), "Source7");
+  EXPECT_EQ(reads() - before, 1) << "an alias's parameters come from the same read";
 
   odbc.SystemSource("Later", "SQLite3 Test").Write();
   databases->Refresh();

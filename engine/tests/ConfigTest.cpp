@@ -219,7 +219,8 @@ TEST_F(ConfigTest, ADescriptionAfterAListSeesWhatChangedSince) {
   EXPECT_EQ(type("Kept"), "SQLite3");
 
   odbc.SystemSource("Made", "Second").Write();
-  EXPECT_EQ(type("made"), "Second") << "a data source made since the list";
+  EXPECT_EQ(Value("\\DATABASES\\Made\\DB INFO", "ODBC DSN"), "Made") << "a data source made since the list";
+  EXPECT_EQ(type("made"), "Second");
   EXPECT_EQ(type("Nobody"), "error " + std::to_string(ORVEX_ERR_UNKNOWNALIAS));
 
   Mode(ORVEX_CFG_PERSISTENT);
