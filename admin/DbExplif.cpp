@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "Scope.h"
 #include "Text.h"
@@ -108,9 +109,29 @@ int TExploreList::IndexOf(const TExploreObject* object) const {
 
 TExploreObject* TExploreList::FindByName(std::string_view name) {
   Load();
+  return FindMade(name);
+}
+
+TExploreObject* TExploreList::FindMade(std::string_view name) const {
+  if (!nameKey_) {
+    for (TExploreObject* item : items_)
+      if (NameCompare(item->Name(), name) == 0) return item;
+    return nullptr;
+  }
+  auto [first, last] = byName_.equal_range(nameKey_(name));
+  if (first == last) return nullptr;
+  if (std::next(first) == last) return first->second;
+  // Names the same but for case, as while a rename is pending: the first in order.
   for (TExploreObject* item : items_)
-    if (NameCompare(item->Name(), name) == 0) return item;
+    for (auto it = first; it != last; ++it)
+      if (it->second == item) return item;
   return nullptr;
+}
+
+void TExploreList::IndexNames(TNameKey key) {
+  nameKey_ = std::move(key);
+  byName_.clear();
+  for (TExploreObject* item : items_) byName_.emplace(nameKey_(item->Name()), item);
 }
 
 TExploreObject* TExploreList::FindOrRaise(std::string_view name) {
@@ -203,9 +224,30 @@ void TExploreList::MoveToSortedPlace(TExploreObject* object) {
   items_.insert(items_.begin() + (i + 1), object);
 }
 
+void TExploreList::Append(TExploreObject* object) {
+  items_.push_back(object);
+  if (nameKey_) byName_.emplace(nameKey_(object->Name()), object);
+}
+
 void TExploreList::Remove(TExploreObject* object) {
   auto it = std::find(items_.begin(), items_.end(), object);
-  if (it != items_.end()) items_.erase(it);
+  if (it == items_.end()) return;
+  items_.erase(it);
+  Unindex(object, object->Name());
+}
+
+bool TExploreList::Unindex(TExploreObject* object, const std::string& name) {
+  if (!nameKey_) return false;
+  auto [first, last] = byName_.equal_range(nameKey_(name));
+  auto it = std::find_if(first, last, [&](const auto& entry) { return entry.second == object; });
+  if (it == last) return false;
+  byName_.erase(it);
+  return true;
+}
+
+void TExploreList::Renamed(TExploreObject* object, const std::string& oldName) {
+  // Only items are indexed.
+  if (Unindex(object, oldName)) byName_.emplace(nameKey_(object->Name()), object);
 }
 
 // ---------------------------------------------------------------- TExploreObject: life
@@ -351,7 +393,8 @@ void TExploreObject::Fire(int event, const TExploreArg& arg) {
 
 void TExploreObject::SetName(const std::string& name) {
   if (name == name_) return;
-  name_ = name;
+  std::string old = std::exchange(name_, name);
+  if (parent_) parent_->children_->Renamed(this, old);
   if (lockState_ != lsConstructing) NotifyParentAndDependents(evName, name);
   Fire(evName, name);
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "DbXUtils.h"
@@ -168,6 +169,8 @@ class TExploreList : public fw::TObject {
 public:
   using TNameCompare = std::function<int(std::string_view, std::string_view)>;
   using TSortEvent = std::function<int(TExploreObject*, TExploreObject*)>;
+  // A name's key: equal keys exactly where NameCompare answers 0.
+  using TNameKey = std::function<std::u32string(std::string_view)>;
 
   TExploreList(TExploreObject* owner, bool children);
   TExploreList(const TExploreList&) = delete;
@@ -185,6 +188,10 @@ public:
 
   int IndexOf(const TExploreObject* object) const;
   TExploreObject* FindByName(std::string_view name);
+  // The same among the items made so far: the list is not loaded for it.
+  TExploreObject* FindMade(std::string_view name) const;
+  // Looks names up by their keys from now on, for lists of thousands.
+  void IndexNames(TNameKey key);
   TExploreObject* FindOrRaise(std::string_view name);  // "Object %s does not exist"
   // The first item of the class (any when none) whose type name equals
   // typeName exactly (any when empty).
@@ -209,13 +216,18 @@ private:
   // Counts a child's move to a new edit state, before the child stores it.
   void CountEditState(const TExploreObject* sender, int state);
   void MoveToSortedPlace(TExploreObject* object);
-  void Append(TExploreObject* object) { items_.push_back(object); }
+  void Append(TExploreObject* object);
   void Remove(TExploreObject* object);
+  // Called by every rename of an item, also while it is constructed.
+  void Renamed(TExploreObject* object, const std::string& oldName);
+  bool Unindex(TExploreObject* object, const std::string& name);  // whether it was indexed so
 
   TExploreObject* owner_;
   bool loaded_ = false;
   int pending_ = 0;
   std::vector<TExploreObject*> items_;
+  TNameKey nameKey_;
+  std::unordered_multimap<std::u32string, TExploreObject*> byName_;  // with nameKey_
 };
 
 // ---------------------------------------------------------------- TExploreObject

@@ -95,8 +95,13 @@ int HelpContextOf(const std::string& driverType) {
 
 void TDatabases::Init(TExploreObject* parent) {
   TExploreObject::Init(parent);
-  // Alias names are the engine's, which ignores case.
+  // Alias names are the engine's, which ignores case; there may be thousands.
   Children().NameCompare = [](std::string_view a, std::string_view b) { return AnsiCompareText(a, b); };
+  Children().IndexNames([](std::string_view name) {
+    TChars chars = Utf8ToChars(name);
+    for (TChar& c : chars) c = CharLower(CharUpper(c));  // as AnsiCompareText folds
+    return chars;
+  });
   SetAttributes(opRefresh | opNew | opApply | opCancel);
   SetName("Databases");
   TSession& session = Session();
@@ -116,12 +121,7 @@ void TDatabases::BeforeDestroy() {
 
 std::string TDatabases::GetValidationText() { return "All Database Aliases"; }
 
-TExploreObject* TDatabases::FindAliasNode(std::string_view alias) const {
-  TExploreList& children = Children();
-  for (int i = 0; i < children.Count(); ++i)
-    if (children.NameCompare(children.Item(i)->Name(), alias) == 0) return children.Item(i);
-  return nullptr;
-}
+TExploreObject* TDatabases::FindAliasNode(std::string_view alias) const { return Children().FindMade(alias); }
 
 TDb* TDatabases::AliasNode(std::string_view alias) const { return dynamic_cast<TDb*>(FindAliasNode(alias)); }
 

@@ -159,13 +159,13 @@ Section* CfgStore::Find(const CfgPath& path) {
 
 Section& CfgStore::Ensure(const CfgPath& path) {
   if (Section* s = Find(path)) return *s;
-  index_.emplace(Key(path), sections_.size());
   sections_.push_back({path, {}});
+  Index(sections_.size() - 1);
   return sections_.back();
 }
 
 bool CfgStore::HasNode(const CfgPath& path) const {
-  return std::any_of(sections_.begin(), sections_.end(), [&](const Section& s) { return Under(s.path, path); });
+  return path.empty() ? !sections_.empty() : below_.count(Key(path)) != 0;
 }
 
 std::vector<std::string> CfgStore::Children(const CfgPath& path) const {
@@ -189,9 +189,19 @@ void CfgStore::CopyNode(const CfgStore& from, const CfgPath& path) {
   Reindex();
 }
 
+void CfgStore::Index(std::size_t at) {
+  std::string key;
+  for (const std::string& p : sections_[at].path) {
+    key += "\\" + Fold(p);
+    ++below_[key];
+  }
+  index_.emplace(std::move(key), at);
+}
+
 void CfgStore::Reindex() {
   index_.clear();
-  for (std::size_t i = 0; i < sections_.size(); ++i) index_.emplace(Key(sections_[i].path), i);
+  below_.clear();
+  for (std::size_t i = 0; i < sections_.size(); ++i) Index(i);
 }
 
 namespace {
@@ -250,6 +260,7 @@ OrvexHandle Config::Start(const std::string& file) {
   OrvexHandle h = TheHandles().Add(std::make_unique<Session>());
   persistent_ = std::move(store);
   sessionStore_ = CfgStore();
+  virtualKept_ = false;
   activeFile_ = path;
   lock_ = std::move(lock);
   sessionHandle_ = h;
@@ -262,6 +273,7 @@ void Config::Stop() {
   lock_.reset();
   sessionStore_ = CfgStore();
   persistent_ = DefaultStore();
+  virtualKept_ = false;
   activeFile_.clear();
 }
 
@@ -281,6 +293,7 @@ void Config::Activate(const std::string& file, CfgStore store) {
     lock = ConfigLock::Take(file);
   }
   persistent_ = std::move(store);
+  virtualKept_ = false;
   activeFile_ = file;
   lock_ = std::move(lock);
 }
@@ -291,8 +304,8 @@ void Config::Save(const std::string& file) const {
 }
 
 void Config::Merge(const CfgStore& from, bool overwrite) {
-  unsigned layer = WriteLayer(Mode());
-  CfgStore merged = LayerStore(layer);
+  CfgStore& written = WrittenStore();
+  CfgStore merged = written;
   for (const Section& s : from.Sections()) {
     Section& to = merged.Ensure(s.path);
     for (const Option& o : s.options)
@@ -311,13 +324,20 @@ void Config::Merge(const CfgStore& from, bool overwrite) {
     std::string type = merged.Find(s.path)->Value("TYPE");
     if (type.empty() || !drivers.count(Fold(type))) Fail(ORVEX_ERR_UNKNOWNDRIVER, s.path[1] + ": " + type);
   }
-  LayerStore(layer) = std::move(merged);
+  written = std::move(merged);
+  virtualKept_ = false;  // read above with the settings before the merge
 }
 
 unsigned Config::WriteLayer(unsigned mode) const {
   if (mode & ORVEX_CFG_PERSISTENT) return ORVEX_CFG_PERSISTENT;
   if (mode & ORVEX_CFG_SESSION) return ORVEX_CFG_SESSION;
   Fail(ORVEX_ERR_NOTSUPPORTED, "the virtual configuration is read only");
+}
+
+CfgStore& Config::WrittenStore() {
+  CfgStore& store = LayerStore(WriteLayer(Mode()));
+  virtualKept_ = false;
+  return store;
 }
 
 CfgStore& Config::LayerStore(unsigned layer) {
@@ -364,21 +384,28 @@ CfgStore Config::BuildVirtual() const {
   return v;
 }
 
-bool Config::ForLayers(unsigned mode, const std::function<bool(const CfgStore&, unsigned)>& visit) {
+bool Config::ForLayers(unsigned mode, const std::function<bool(const CfgStore&, unsigned)>& visit, bool kept) {
   for (unsigned bit : {ORVEX_CFG_SESSION, ORVEX_CFG_PERSISTENT, ORVEX_CFG_VIRTUAL}) {
     if (!(mode & bit)) continue;
-    if (bit == ORVEX_CFG_VIRTUAL) virtual_ = BuildVirtual();
+    if (bit == ORVEX_CFG_VIRTUAL && !(kept && virtualKept_)) {
+      virtual_ = BuildVirtual();
+      virtualKept_ = true;
+    }
     if (visit(LayerStore(bit), bit)) return true;
   }
   return false;
 }
 
 std::vector<Option> Config::List(const CfgPath& path, bool& nodes) {
+  // A section of one alias or driver is asked for as a description is: from
+  // the virtual layer as last read, afresh when it is not there. Names of
+  // what there is are read afresh.
+  const bool kept = path.size() > 2;
   // One pass, so that the virtual layer is read once: a section ends it, the
   // names below the path gather until then.
   std::vector<Option> section, names;
   std::unordered_set<std::string> seen;
-  bool found = ForLayers(Mode(), [&](const CfgStore& l, unsigned) {
+  auto visit = [&](const CfgStore& l, unsigned) {
     if (const Section* s = l.Find(path)) {
       section = s->options;
       return true;
@@ -386,7 +413,13 @@ std::vector<Option> Config::List(const CfgPath& path, bool& nodes) {
     for (std::string& n : l.Children(path))
       if (seen.insert(Fold(n)).second) names.push_back({std::move(n), {}});
     return false;
-  });
+  };
+  bool found = ForLayers(Mode(), visit, kept);
+  if (!found && kept && (Mode() & ORVEX_CFG_VIRTUAL)) {
+    names.clear();
+    seen.clear();
+    found = ForLayers(Mode(), visit);
+  }
   nodes = !found;
   return found ? section : names;
 }
@@ -402,16 +435,21 @@ std::vector<std::string> Config::DriverNames() {
   return names;
 }
 
-std::optional<Config::Alias> Config::FindAlias(const std::string& name) {
+std::optional<Config::Alias> Config::FindAlias(const std::string& name, bool kept) {
   std::optional<Alias> found;
-  ForLayers(Mode(), [&](const CfgStore& l, unsigned layer) {
-    const Section* s = l.Find(AliasInfo(name));
-    if (s) {
-      found = Alias{s->path[1], s->Value("TYPE"), {}, s->Value("DEFAULT DRIVER"), layer};
-      if (SameName(found->type, "STANDARD")) found->path = s->Value("PATH");
-    }
-    return s != nullptr;
-  });
+  ForLayers(
+      Mode(),
+      [&](const CfgStore& l, unsigned layer) {
+        const Section* s = l.Find(AliasInfo(name));
+        if (s) {
+          found = Alias{s->path[1], s->Value("TYPE"), {}, s->Value("DEFAULT DRIVER"), layer};
+          if (SameName(found->type, "STANDARD")) found->path = s->Value("PATH");
+        }
+        return s != nullptr;
+      },
+      kept);
+  // A data source made since the last read is found all the same.
+  if (!found && kept && (Mode() & ORVEX_CFG_VIRTUAL)) return FindAlias(name, false);
   return found;
 }
 
@@ -419,7 +457,7 @@ CfgStore& Config::WritableNode(const CfgPath& node, const CfgPath& probe, OrvexR
                                const std::string& name) {
   auto has = [&](const CfgStore& s) { return probe.empty() ? s.HasNode(node) : s.Find(probe) != nullptr; };
   unsigned layer = WriteLayer(Mode());
-  CfgStore& target = LayerStore(layer);
+  CfgStore& target = WrittenStore();
   if (has(target)) return target;
   unsigned below = layer == ORVEX_CFG_SESSION ? ORVEX_CFG_PERSISTENT | ORVEX_CFG_VIRTUAL : ORVEX_CFG_VIRTUAL;
   if (!ForLayers(below, [&](const CfgStore& l, unsigned) {
@@ -427,6 +465,7 @@ CfgStore& Config::WritableNode(const CfgPath& node, const CfgPath& probe, OrvexR
         return has(l);
       }))
     Fail(missing, name);
+  virtualKept_ = false;  // read above, before the write the caller makes
   return target;
 }
 
@@ -434,7 +473,7 @@ void Config::AddAlias(const std::string& name, const std::string& driver, const 
   CheckEntryName(name);
   CheckOption("TYPE", driver);
   NoType(params);
-  CfgStore& target = LayerStore(WriteLayer(Mode()));
+  CfgStore& target = WrittenStore();
   if (target.HasNode({"DATABASES", name})) Fail(ORVEX_ERR_NAMEEXISTS, name);
   auto hasDriver = [&](const CfgStore& l, unsigned) { return l.HasNode({"DRIVERS", driver}); };
   if (driver.empty() || !ForLayers(ORVEX_CFG_ALL, hasDriver)) Fail(ORVEX_ERR_UNKNOWNDRIVER, driver);
@@ -451,14 +490,14 @@ void Config::ModifyAlias(const std::string& name, const std::vector<Option>& par
 }
 
 void Config::DeleteAlias(const std::string& name) {
-  CfgStore& target = LayerStore(WriteLayer(Mode()));
+  CfgStore& target = WrittenStore();
   if (!target.Find(AliasInfo(name))) Fail(ORVEX_ERR_UNKNOWNALIAS, name);
   target.Remove({"DATABASES", name});
 }
 
 void Config::AddDriver(const std::string& name, const std::vector<Option>& params) {
   CheckEntryName(name);
-  CfgStore& target = LayerStore(WriteLayer(Mode()));
+  CfgStore& target = WrittenStore();
   if (target.HasNode({"DRIVERS", name})) Fail(ORVEX_ERR_NAMEEXISTS, name);
   Section init{{"DRIVERS", name, "INIT"}, {}};
   for (const Option& o : params) init.Set(o.name, o.value);
@@ -486,7 +525,7 @@ void Config::ModifyDriver(const std::string& name, const std::vector<Option>& pa
 }
 
 void Config::DeleteDriver(const std::string& name) {
-  CfgStore& target = LayerStore(WriteLayer(Mode()));
+  CfgStore& target = WrittenStore();
   if (!target.HasNode({"DRIVERS", name})) Fail(ORVEX_ERR_UNKNOWNDRIVER, name);
   target.Remove({"DRIVERS", name});
 }
@@ -760,7 +799,8 @@ OrvexResult GetDatabaseDesc(const char* aliasName, void* desc) {
   return RunEntry([&] {
     OrvexDbDesc& d = Out<OrvexDbDesc>(desc, "description");
     std::string name = Text(aliasName, "alias name");
-    std::optional<Config::Alias> a = Config::Get().FindAlias(name);
+    // Asked for each alias of a list just read: unixODBC is not read again for each.
+    std::optional<Config::Alias> a = Config::Get().FindAlias(name, true);
     if (!a) Fail(ORVEX_ERR_UNKNOWNALIAS, name);
     d = OrvexDbDesc{};
     CopyText(d.name, sizeof d.name, a->name);

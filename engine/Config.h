@@ -57,9 +57,13 @@ public:
 
 private:
   static std::string Key(const CfgPath& path);
+  void Index(std::size_t at);
   void Reindex();
   std::vector<Section> sections_;
   std::unordered_map<std::string, std::size_t> index_;
+  // Every path that has sections at or below it, and how many: thousands
+  // of aliases are checked for one at a time.
+  std::unordered_map<std::string, std::size_t> below_;
 };
 
 // Checks a name of an alias or driver (ORVEX_ERR_INVALIDNAME) and the sizes
@@ -102,8 +106,10 @@ public:
 
   // ------------------------------------------------------------ reading
   // Visits the layers of a mode in reading order until visit answers true
-  // (and then answers true); the virtual one is read afresh when reached.
-  bool ForLayers(unsigned mode, const std::function<bool(const CfgStore&, unsigned layer)>& visit);
+  // (and then answers true); the virtual one is read afresh when reached,
+  // or, kept set, taken as the last read left it when nothing has changed
+  // since.
+  bool ForLayers(unsigned mode, const std::function<bool(const CfgStore&, unsigned layer)>& visit, bool kept = false);
   // A section's options, or else the names below the path (nodes set); empty when none.
   std::vector<Option> List(const CfgPath& path, bool& nodes);
   std::vector<std::string> DriverNames();
@@ -111,7 +117,9 @@ public:
     std::string name, type, path, defaultDriver;
     unsigned layer = 0;
   };
-  std::optional<Alias> FindAlias(const std::string& name);
+  // kept: from the virtual layer as last read (ForLayers), read afresh
+  // only when the alias is not there.
+  std::optional<Alias> FindAlias(const std::string& name, bool kept = false);
 
   // ------------------------------------------------------------ writing
   void AddAlias(const std::string& name, const std::string& driver, const std::vector<Option>& params);
@@ -146,6 +154,9 @@ public:
 private:
   Config();
   unsigned WriteLayer(unsigned mode) const;
+  // The layer a write of the current mode goes to; the virtual layer kept
+  // from its last read goes, being made with the written layers' settings.
+  CfgStore& WrittenStore();
   CfgStore& LayerStore(unsigned layer);
   CfgStore BuildVirtual() const;
   // The node in the written layer, copied there from the first layer below
@@ -154,6 +165,7 @@ private:
   CfgStore& WritableNode(const CfgPath& node, const CfgPath& probe, OrvexResult missing, const std::string& name);
 
   CfgStore persistent_, sessionStore_, virtual_;
+  bool virtualKept_ = false;  // virtual_ is what the last read made, and nothing changed since
   std::string activeFile_;
   OrvexHandle sessionHandle_ = 0;
   std::unique_ptr<class ConfigLock> lock_;

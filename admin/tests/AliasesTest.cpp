@@ -1,5 +1,6 @@
 // The "Databases" tree over a real engine: a configuration file, a registry
 // and a unixODBC configuration of the test's own.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -459,6 +460,51 @@ TEST_F(AliasesTest, AnOdbcDriverMakesAnAliasForEachChosenSource) {
   TConfigModeScope scope(Session(), TConfigModes{cfmPersistent});
   Session().GetAliasParams("Wedding1", &params);
   EXPECT_EQ(params.Values("ODBC DSN"), "Wedding");
+}
+
+// The unixODBC lists are read once for a loading of "Databases", however
+// many data sources there are, and afresh where the user expects what is
+// there now: at Refresh, and once the administrator has written.
+TEST_F(AliasesTest, DataSourcesAreReadOncePerLoadingAndAfreshAfterRefreshAndWrites) {
+  for (int i = 0; i < 30; ++i) odbc.SystemSource("Source" + std::to_string(i), "SQLite3 Test");
+  odbc.Write();
+  test::ScopedEnv counted;
+  counted.Set("ORVEX_ODBC_LIBRARY", ODBC_STANDIN).Set("STANDIN_ODBC", "forward");
+  auto reads = [] {
+    void* standIn = ::dlopen(ODBC_STANDIN, RTLD_NOW | RTLD_NOLOAD);
+    if (!standIn) return 0;  // not loaded, so never read
+    TScopeExit close([standIn] { ::dlclose(standIn); });
+    auto count = reinterpret_cast<int (*)()>(::dlsym(standIn, "StandInReads"));
+    return count ? count() : -1;
+  };
+  const int before = reads();
+  TDatabases* databases = Tree();
+  EXPECT_EQ(databases->Children().Count(), 33);
+  EXPECT_EQ(reads() - before, 1) << "one read for the whole list, not one per alias";
+  TDb* source = Alias(databases, "Source7");
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->Mode(), cfmVirtual);
+  EXPECT_EQ(source->DriverType(), "SQLite3 Test");
+  EXPECT_EQ(source->GetPropertyText("ODBC DSN"), "Source7");
+  EXPECT_EQ(reads() - before, 1) << "an alias's parameters come from the same read";
+
+  odbc.SystemSource("Later", "SQLite3 Test").Write();
+  databases->Refresh();
+  databases->Children().Load();
+  EXPECT_NE(databases->FindAliasNode("later"), nullptr) << "Refresh reads the data sources again";
+  EXPECT_EQ(reads() - before, 2);
+
+  // Switched off by the administrator, the data sources are gone for a
+  // question about one of them as well as for the list.
+  {
+    TConfigModeScope scope(Session(), TConfigModes{cfmPersistent});
+    TStringList off;
+    off.Add("AUTO ODBC=FALSE");
+    Session().ModifyConfigParams("\\SYSTEM\\INIT", "", &off);
+  }
+  TConfigModeScope scope(Session(), TConfigModes{cfmVirtual});
+  EXPECT_FALSE(Session().IsAlias("Source7"));
+  EXPECT_EQ(AliasNames(cfmVirtual), Names{});
 }
 
 TEST(DbObjectRefTest, LettersGiveKindsAndCardinalities) {

@@ -489,7 +489,15 @@ std::string TreeFaults(TExploreObject* object) {
               "; ";
   if (pending > 0 && object->EditState() == esBrowse) faults += object->Name() + " shows no pending edit; ";
   if (object->EditState() == esDeleted && object->Validity() != vaValid) faults += object->Name() + " deleted, not valid; ";
-  for (int i = 0; i < children.Count(); ++i) faults += TreeFaults(children.Item(i));
+  for (int i = 0; i < children.Count(); ++i) {
+    const std::string& name = children.Item(i)->Name();
+    TExploreObject* first = nullptr;
+    for (int j = 0; j < children.Count() && !first; ++j)
+      if (children.NameCompare(children.Item(j)->Name(), name) == 0) first = children.Item(j);
+    if (children.FindMade(name) != first) faults += object->Name() + " does not find its first " + name + "; ";
+    faults += TreeFaults(children.Item(i));
+  }
+  if (children.FindMade("?") != nullptr) faults += object->Name() + " finds a name none has; ";
   return faults;
 }
 
@@ -504,7 +512,8 @@ TEST_F(ModelTest, TreeStaysConsistentThroughRandomEdits) {
     auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     TNode* root = TExploreObject::Create<TNode>(nullptr);
     root->SetName("root");
-    root->childNames = {"a", "b", "c"};
+    if (seed % 2) root->IndexChildNames();  // the names' index kept through every edit
+    root->childNames = {"a", "b", "C"};
     root->Child(0)->childNames = {"x", "y"};
     root->Child(1)->childNames = {"z"};
     std::vector<TExploreObject*> all;

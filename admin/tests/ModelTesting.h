@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Chars.h"
 #include "DbExplif.h"
+#include "Text.h"
 
 namespace dbx::testing {
 
@@ -31,6 +33,18 @@ public:
   bool active = false;
   bool isRoot = false;                          // a root's path is "/"
   bool rejectAllNames = false;
+
+  // Children named without regard to case and found by an index, as are
+  // the administrator's aliases; the children made from now on do the same.
+  void IndexChildNames() {
+    indexedNames_ = true;
+    Children().NameCompare = [](std::string_view x, std::string_view y) { return fw::AnsiCompareText(x, y); };
+    Children().IndexNames([](std::string_view name) {
+      fw::TChars chars = fw::Utf8ToChars(name);
+      for (fw::TChar& c : chars) c = fw::CharLower(fw::CharUpper(c));
+      return chars;
+    });
+  }
 
   TNode* AddChild(const std::string& name) {
     TNode* child = MakeChild();
@@ -72,10 +86,12 @@ private:
     TNode* child = Create<TNode>(this, destroyed_, operations_);
     child->loadProperties = childProperties;
     child->childProperties = childProperties;
+    if (indexedNames_) child->IndexChildNames();
     return child;
   }
   int* destroyed_;
   std::uint16_t operations_;
+  bool indexedNames_ = false;
 };
 
 class TOtherNode : public TNode {

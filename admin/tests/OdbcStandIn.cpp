@@ -4,7 +4,11 @@
 // the first entry. STANDIN_ODBC chooses a fault: "alloc-fails" (no
 // environment), "driver-error" (the second driver fetch fails, leaving the
 // buffers as they were), "source-error" (likewise the second data source
-// fetch). StandInEnvironments tells how many environments are not freed.
+// fetch), "forward" (every call goes to the machine's driver manager).
+// StandInEnvironments tells how many environments are not freed,
+// StandInReads how many were asked for: one a read of the lists.
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +23,7 @@ struct Entry {
 constexpr Entry kDrivers[] = {{"Alpha", "Driver=alpha.so"}, {"Beta", "Driver=beta.so"}, {"Gamma", "Driver=gamma.so"}};
 constexpr Entry kSources[] = {{"one", "Alpha"}, {"two", "Beta"}};
 
-int environments = 0;
+int environments = 0, reads = 0;
 int driverCalls = 0, sourceCalls = 0;
 std::size_t driverAt = 0, sourceAt = 0;
 int envToken = 0;
@@ -35,6 +39,14 @@ void Put(unsigned char* buffer, std::int16_t size, std::int16_t* length, const c
   std::memcpy(buffer, text, n);
   buffer[n] = 0;
   if (length) *length = static_cast<std::int16_t>(std::strlen(text));
+}
+
+// The driver manager's own function of the name, when the calls go there.
+template <typename F>
+F* Forwarded(F*, const char* name) {
+  if (!Fault("forward")) return nullptr;
+  static void* lib = ::dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE);
+  return lib ? reinterpret_cast<F*>(::dlsym(lib, name)) : nullptr;
 }
 
 template <std::size_t N>
@@ -55,6 +67,8 @@ extern "C" {
 std::int16_t SQLAllocEnv(void** env) {
   if (Fault("alloc-fails")) return -1;
   ++environments;
+  ++reads;
+  if (auto* f = Forwarded(&SQLAllocEnv, "SQLAllocEnv")) return f(env);
   driverCalls = sourceCalls = 0;
   driverAt = sourceAt = 0;
   *env = &envToken;
@@ -62,23 +76,30 @@ std::int16_t SQLAllocEnv(void** env) {
 }
 
 std::int16_t SQLFreeEnv(void* env) {
+  if (auto* f = Forwarded(&SQLFreeEnv, "SQLFreeEnv")) {
+    --environments;
+    return f(env);
+  }
   if (env != &envToken) return -2;
   --environments;
   return 0;
 }
 
-std::int16_t SQLDrivers(void*, std::uint16_t direction, unsigned char* a, std::int16_t na, std::int16_t* la,
+std::int16_t SQLDrivers(void* env, std::uint16_t direction, unsigned char* a, std::int16_t na, std::int16_t* la,
                         unsigned char* b, std::int16_t nb, std::int16_t* lb) {
+  if (auto* f = Forwarded(&SQLDrivers, "SQLDrivers")) return f(env, direction, a, na, la, b, nb, lb);
   if (++driverCalls == 2 && Fault("driver-error")) return -1;
   return Next(kDrivers, driverAt, direction, a, na, la, b, nb, lb);
 }
 
-std::int16_t SQLDataSources(void*, std::uint16_t direction, unsigned char* a, std::int16_t na, std::int16_t* la,
+std::int16_t SQLDataSources(void* env, std::uint16_t direction, unsigned char* a, std::int16_t na, std::int16_t* la,
                             unsigned char* b, std::int16_t nb, std::int16_t* lb) {
+  if (auto* f = Forwarded(&SQLDataSources, "SQLDataSources")) return f(env, direction, a, na, la, b, nb, lb);
   if (++sourceCalls == 2 && Fault("source-error")) return -1;
   return Next(kSources, sourceAt, direction, a, na, la, b, nb, lb);
 }
 
 int StandInEnvironments() { return environments; }
+int StandInReads() { return reads; }
 
 }  // extern "C"

@@ -1014,7 +1014,14 @@ typedef struct {
  *                           variable ORVEX_ODBC_LIBRARY names) with ODBC 2
  *                           calls, its environment freed after each read;
  *                           without it, or with AUTO ODBC FALSE, the layer is
- *                           empty.
+ *                           empty. One read serves: the database description
+ *                           (83), and a list (1063) of a section below an
+ *                           alias or driver, take the layer as the last read
+ *                           made it, unless the configuration was written, a
+ *                           file activated or the session started since, and
+ *                           read afresh for what the layer lacks; so a list
+ *                           of aliases and a description of each read
+ *                           unixODBC once.
  *   ORVEX_CFG_PERSISTENT 2  the active configuration file, or the defaults
  *   ORVEX_CFG_SESSION 4     the session's own, in memory, never saved
  * A read in a mode of several layers looks in the session, persistent and

@@ -205,6 +205,46 @@ TEST_F(ConfigTest, DatabaseDescriptionAnswersPerMode) {
   }
 }
 
+// A list reads unixODBC; a description of an alias of the list takes the
+// data sources as that read found them, but never what has changed since.
+TEST_F(ConfigTest, ADescriptionAfterAListSeesWhatChangedSince) {
+  odbc.Driver("SQLite3").Driver("Second").SystemSource("Kept", "SQLite3").Write();
+  Mode(ORVEX_CFG_VIRTUAL);
+  auto type = [](const char* alias) {
+    auto desc = std::make_unique<OrvexDbDesc>();
+    OrvexResult r = E().GetDatabaseDesc(alias, desc.get());
+    return r == ORVEX_OK ? std::string(desc->type) : "error " + std::to_string(r);
+  };
+  ASSERT_EQ(List("\\DATABASES").entries.size(), 1u);
+  EXPECT_EQ(type("Kept"), "SQLite3");
+
+  odbc.SystemSource("Made", "Second").Write();
+  EXPECT_EQ(Value("\\DATABASES\\Made\\DB INFO", "ODBC DSN"), "Made") << "a data source made since the list";
+  EXPECT_EQ(type("made"), "Second");
+  EXPECT_EQ(type("Nobody"), "error " + std::to_string(ORVEX_ERR_UNKNOWNALIAS));
+
+  Mode(ORVEX_CFG_PERSISTENT);
+  ASSERT_OK(E().CfgModifyParams("\\SYSTEM\\INIT", Params({"AUTO ODBC=FALSE"}).c_str()));
+  Mode(ORVEX_CFG_VIRTUAL);
+  EXPECT_EQ(type("Kept"), "error " + std::to_string(ORVEX_ERR_UNKNOWNALIAS)) << "switched off since the last read";
+  Mode(ORVEX_CFG_PERSISTENT);
+  ASSERT_OK(E().CfgModifyParams("\\SYSTEM\\INIT", Params({"AUTO ODBC=TRUE"}).c_str()));
+  Mode(ORVEX_CFG_ALL);
+  EXPECT_EQ(type("Kept"), "SQLite3");
+}
+
+// Aliases by the thousand: each add checks its name against its layer.
+TEST_F(ConfigTest, ThousandsOfAliasesKeepTheirNamesApart) {
+  for (int i = 0; i < 3000; ++i)
+    ASSERT_OK(E().CfgAddAlias(("Alias" + std::to_string(i)).c_str(), "STANDARD", Params({"PATH=/p"}).c_str()));
+  EXPECT_EQ(E().CfgAddAlias("ALIAS2999", "STANDARD", Params({"PATH=/p"}).c_str()), ORVEX_ERR_NAMEEXISTS);
+  ASSERT_OK(E().CfgDeleteAlias("alias1500"));
+  ASSERT_OK(E().CfgAddAlias("Alias1500", "STANDARD", Params({"PATH=/q"}).c_str()));
+  EXPECT_EQ(E().CfgDeleteDriver("Nothing"), ORVEX_ERR_UNKNOWNDRIVER);
+  EXPECT_EQ(Value("\\DATABASES\\ALIAS1500\\DB INFO", "PATH"), "/q");
+  EXPECT_EQ(List("\\DATABASES").entries.size(), 3000u);
+}
+
 // ---------------------------------------------------------------- properties
 
 TEST_F(ConfigTest, PropertiesOfTheSystemAndTheSession) {
