@@ -33,23 +33,12 @@ FW_PUBLISH(TDBCheckBox) {
   c.Property("ValueUnchecked", &TDBCheckBox::ValueUnchecked, &TDBCheckBox::SetValueUnchecked);
 }
 
-TDBCheckBox::TDBCheckBox(TComponent* AOwner)
-    : TCustomCheckBox(AOwner), dataLink_(std::make_unique<TFieldDataLink>()) {
-  dataLink_->SetControl(this);
+TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TFieldControl(AOwner) {
   dataLink_->OnDataChange = [this](TObject*) { DataChange(); };
   dataLink_->OnUpdateData = [this](TObject*) { UpdateData(); };
 }
 
-TDBCheckBox::~TDBCheckBox() {
-  dataLink_->OnDataChange = nullptr;
-  dataLink_->OnUpdateData = nullptr;
-  dataLink_->SetDataSource(nullptr);
-}
-
-void TDBCheckBox::SetDataSource(TDataSource* v) {
-  dataLink_->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
+TDBCheckBox::~TDBCheckBox() = default;
 
 void TDBCheckBox::SetValueChecked(const std::string& v) {
   valueChecked_ = v;
@@ -59,11 +48,6 @@ void TDBCheckBox::SetValueChecked(const std::string& v) {
 void TDBCheckBox::SetValueUnchecked(const std::string& v) {
   valueUnchecked_ = v;
   DataChange();
-}
-
-void TDBCheckBox::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomCheckBox::Notification(AComponent, Operation);
-  if (Operation == opRemove && dataLink_ && AComponent == DataSource()) SetDataSource(nullptr);
 }
 
 TCheckBoxState TDBCheckBox::FieldState() const {
@@ -116,10 +100,6 @@ bool FieldControlMessage(TWinControl* Control, TFieldDataLink* Link, TMessage& M
   return false;
 }
 
-void TDBCheckBox::Dispatch(TMessage& Message) {
-  if (!FieldControlMessage(this, dataLink_.get(), Message)) TCustomCheckBox::Dispatch(Message);
-}
-
 }  // namespace fw
 
 // ---------------------------------------------------------------- memo
@@ -132,30 +112,14 @@ FW_PUBLISH(TDBMemo) {
   c.Property("ReadOnly", &TDBMemo::ReadOnly, &TDBMemo::SetReadOnly).Default(false);
 }
 
-TDBMemo::TDBMemo(TComponent* AOwner) : TCustomMemo(AOwner), dataLink_(std::make_unique<TFieldDataLink>()) {
-  dataLink_->SetControl(this);
+TDBMemo::TDBMemo(TComponent* AOwner) : TFieldControl(AOwner) {
   dataLink_->OnDataChange = [this](TObject*) { DataChange(); };
   dataLink_->OnEditingChange = [this](TObject*) { EditingChange(); };
   dataLink_->OnUpdateData = [this](TObject*) { UpdateData(); };
   TCustomMemo::SetReadOnly(true);
 }
 
-TDBMemo::~TDBMemo() {
-  dataLink_->OnDataChange = nullptr;
-  dataLink_->OnEditingChange = nullptr;
-  dataLink_->OnUpdateData = nullptr;
-  dataLink_->SetDataSource(nullptr);
-}
-
-void TDBMemo::SetDataSource(TDataSource* v) {
-  dataLink_->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
-
-void TDBMemo::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomMemo::Notification(AComponent, Operation);
-  if (Operation == opRemove && dataLink_ && AComponent == DataSource()) SetDataSource(nullptr);
-}
+TDBMemo::~TDBMemo() = default;
 
 void TDBMemo::DataChange() {
   TRestoreScope loading(loading_, true);
@@ -214,10 +178,6 @@ void TDBMemo::WMPaste(TMessage& Message) {
 void TDBMemo::WMCut(TMessage& Message) {
   dataLink_->Edit();
   TCustomMemo::WMCut(Message);
-}
-
-void TDBMemo::Dispatch(TMessage& Message) {
-  if (!FieldControlMessage(this, dataLink_.get(), Message)) TCustomMemo::Dispatch(Message);
 }
 
 }  // namespace fw
