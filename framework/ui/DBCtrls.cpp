@@ -82,9 +82,9 @@ void TDBCheckBox::Toggle() {
 
 void TDBCheckBox::KeyPress(TChar& Key) {
   TCustomCheckBox::KeyPress(Key);
-  if (Key == 8 || Key == 32) {
+  if (Key == kCharBackspace || Key == kCharSpace) {
     dataLink_->Edit();
-  } else if (Key == 27) {
+  } else if (Key == kCharEscape) {
     dataLink_->Reset();
   }
 }
@@ -152,20 +152,22 @@ void TDBMemo::KeyDown(Word& Key, TShiftState Shift) {
 void TDBMemo::KeyPress(TChar& Key) {
   TCustomMemo::KeyPress(Key);
   TField* f = Field();
-  if (Key >= 32 && f && !f->IsValidChar(Key)) {
+  if (Key >= kCharSpace && f && !f->IsValidChar(Key)) {
     MessageBeep(0);
     Key = 0;
   }
+  // The keys that change the text start editing the record; Esc shows the
+  // field again.
   switch (Key) {
-    case 8:
-    case 9:
-    case 10:
-    case 13:
-    case 22:
-    case 24: dataLink_->Edit(); break;
-    case 27: dataLink_->Reset(); break;
+    case kCharBackspace:
+    case kCharTab:
+    case kCharLineFeed:
+    case kCharReturn:
+    case kCharCtrlV:
+    case kCharCtrlX: dataLink_->Edit(); break;
+    case kCharEscape: dataLink_->Reset(); break;
     default:
-      if (Key >= 32) dataLink_->Edit();
+      if (Key >= kCharSpace) dataLink_->Edit();
       break;
   }
 }
