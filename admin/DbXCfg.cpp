@@ -122,22 +122,18 @@ void SaveConfiguration() { Session().SaveConfigFile(); }
 
 std::string OptionDescription(const std::string& path, const std::string& option, bool& found) {
   char desc[ORVEX_OPTION_DESC_SIZE] = {};
-  found = Engine().GetOptionDesc(0, NativeFromAnsi(0, path).c_str(), NativeFromAnsi(0, option).c_str(), desc) ==
-          ORVEX_OK;
+  found = OptionDescribed(
+      Engine().GetOptionDesc(0, NativeFromAnsi(0, path).c_str(), NativeFromAnsi(0, option).c_str(), desc));
   if (!found) return {};
   return NativeToAnsi(std::string_view(desc, strnlen(desc, sizeof desc)));
 }
 
-// The first of the paths that describes the option; empty when none does,
-// also when the engine cannot be reached.
+// The first of the paths that describes the option; empty when none does.
 std::string DescribeOption(const std::vector<std::string>& paths, const std::string& option) {
-  try {
-    for (const std::string& path : paths) {
-      bool found = false;
-      std::string text = OptionDescription(path, option, found);
-      if (found) return text;
-    }
-  } catch (const Exception&) {
+  for (const std::string& path : paths) {
+    bool found = false;
+    std::string text = OptionDescription(path, option, found);
+    if (found) return text;
   }
   return {};
 }
@@ -526,12 +522,7 @@ std::string TDriverProperty::GetDescription() {
   const std::string driver = owner->Name();
   if (owner->InheritsFrom(TODBCDriver::StaticClass()) || owner->InheritsFrom(TVirtualDriver::StaticClass()))
     return DescribeOption({"\\DRIVERS\\ODBC"}, Name());
-  bool provider = false;
-  try {
-    provider = IsProviderDriver(driver);
-  } catch (const Exception&) {
-  }
-  if (provider) return DescribeOption({"\\DRIVERS\\OLE"}, Name());
+  if (IsProviderDriver(driver)) return DescribeOption({"\\DRIVERS\\OLE"}, Name());
   std::string second = IsDesktopDriver(driver) ? "\\TABLE CREATE" : "\\DB OPEN";
   return DescribeOption({"\\DRIVERS\\" + driver + "\\INIT", "\\DRIVERS\\" + driver + second}, Name());
 }
@@ -551,6 +542,12 @@ bool IsOdbcDriver(const std::string& driver) {
   for (const std::string& line : ConfigLines("\\DRIVERS\\%s\\INIT", StrToOem(driver), false))
     if (line == "DLL32=OVODBC32.DLL" || line == "DLL=OVODBC01.DLL") return true;
   return false;
+}
+
+bool OptionDescribed(OrvexResult status) {
+  if (status == ORVEX_ERR_NOOPTIONDESC) return false;
+  Check(status);
+  return true;
 }
 
 bool IsProviderDriver(const std::string& driver) {

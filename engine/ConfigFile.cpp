@@ -15,6 +15,7 @@
 #include "Chars.h"
 #include "Errors.h"
 #include "Scope.h"
+#include "TableFile.h"
 
 namespace orvex {
 
@@ -205,11 +206,6 @@ private:
   }
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A save's temporary file beside path: "." + its name + "." + six letters
 // or digits, as mkostemp makes them.
 bool IsTemporaryOf(const std::string& entry, const std::string& name) {
@@ -334,11 +330,7 @@ void WriteConfigFile(const std::string& given, const CfgStore& store) {
   open = false;
   if (::close(fd) != 0) FailErrno(errno, path);
   if (::rename(temp.c_str(), path.c_str()) != 0) FailErrno(errno, path);
-  int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d >= 0) {
-    ::fsync(d);
-    ::close(d);
-  }
+  SyncDirectory(dir);
   RemoveLeftovers(path);
 }
 

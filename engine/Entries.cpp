@@ -16,6 +16,7 @@
 #include "Handles.h"
 #include "OdbcDatabase.h"
 #include "Qbe.h"
+#include "Scope.h"
 #include "SqlSession.h"
 #include "Statements.h"
 #include "TableFile.h"
@@ -191,6 +192,7 @@ OrvexResult OpenTableList(hOrvexDb db, hOrvexCursor* cursor) {
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.c_str());
     if (!d) Fail(ORVEX_ERR_DIRNOTFOUND, dir);
+    fw::TScopeExit closeDir([&] { ::closedir(d); });
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
       struct stat st;
@@ -198,7 +200,6 @@ OrvexResult OpenTableList(hOrvexDb db, hOrvexCursor* cursor) {
           S_ISREG(st.st_mode))
         names.push_back(name);
     }
-    ::closedir(d);
     std::sort(names.begin(), names.end());
     std::vector<std::string> records;
     for (const std::string& name : names) {

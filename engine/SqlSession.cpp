@@ -278,6 +278,7 @@ const SqlSession::Names& SqlSession::TableNames() {
   Names n;
   DIR* d = ::opendir(directory_.c_str());
   if (!d) orvex::Fail(ORVEX_ERR_DIRNOTFOUND, directory_);
+  fw::TScopeExit closeDir([&] { ::closedir(d); });
   std::map<std::string, int> bases;
   std::vector<std::string> files;
   while (dirent* e = ::readdir(d)) {
@@ -287,7 +288,6 @@ const SqlSession::Names& SqlSession::TableNames() {
       continue;
     files.push_back(name);
   }
-  ::closedir(d);
   std::sort(files.begin(), files.end());
   for (const std::string& f : files) {
     n.files.emplace(NameKey(f), f);

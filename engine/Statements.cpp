@@ -623,6 +623,7 @@ std::vector<std::pair<std::string, std::string>> ProcedureFiles(const std::strin
   std::vector<std::pair<std::string, std::string>> out;
   DIR* d = ::opendir(directory.c_str());
   if (!d) Fail(ORVEX_ERR_DIRNOTFOUND, directory);
+  fw::TScopeExit closeDir([&] { ::closedir(d); });
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     struct stat st;
@@ -630,7 +631,6 @@ std::vector<std::pair<std::string, std::string>> ProcedureFiles(const std::strin
         S_ISREG(st.st_mode))
       out.emplace_back(name.substr(0, name.size() - 4), name);
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end());
   return out;
 }

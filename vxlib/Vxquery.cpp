@@ -29,9 +29,9 @@ void PublishShared(fw::TClassBuilder<T>& c) {
   c.Property("LookupFields", &T::LookupFields, &T::SetLookupFields);
   c.Property("LookupLinks", &T::LookupLinks, &T::SetLookupLinks);
   c.Property("PictureMasks", &T::PictureMasks, &T::SetPictureMasks);
-  c.Event("OnInvalidValue", &T::OnInvalidValue);
+  c.Member("OnInvalidValue", static_cast<TvxInvalidValueEvent T::*>(&T::OnInvalidValue));
   c.Property("OnFilter", &T::OnFilter, &T::SetOnFilter);
-  c.Event("OnFilterEscape", &T::OnFilterEscape);
+  c.Member("OnFilterEscape", static_cast<fw::TDataSetNotifyEvent T::*>(&T::OnFilterEscape));
   c.Property("OnFilterOptions", &T::OnFilterOptions, &T::SetOnFilterOptions)
       .Default(TvxOnFilterOptions{ofoEnabled, ofoShowHourGlass}.ToBits());
 }
@@ -77,42 +77,10 @@ void TvxCallbackFilter::Opened(TDBDataSet* DataSet, bool Assigned) {
   if (Assigned) Apply(DataSet, true);
 }
 
-namespace {
-
-// The members each of the three has, with the same behaviour.
-template <typename T>
-void CalcFields(T* DataSet) {
-  DataSet->RemoveObsoleteLinks();
-  vxDataSetDoOnCalcFields(DataSet, DataSet->LookupFields(), DataSet->LookupLinks(), DataSet->LookupTables());
-}
-
-template <typename T>
-void RemoveObsolete(T* DataSet) {
-  vxDataSetRemoveObsolete(DataSet, DataSet->LookupFields(), DataSet->LookupLinks(), DataSet->ControlType());
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- TvxQuery
 
-TvxQuery::TvxQuery(TComponent* AOwner) : TQuery(AOwner), Callback_(true, kLiveQueryMessage) {}
+TvxQuery::TvxQuery(TComponent* AOwner) : TvxMaskedDataSet(AOwner, true, kLiveQueryMessage) {}
 
-void TvxQuery::SetOnFilter(const TvxQueryFilterEvent& Value) {
-  OnFilter_ = Value;
-  Callback_.Apply(this, static_cast<bool>(Value));
-}
-
-void TvxQuery::SetOnFilterOptions(TvxOnFilterOptions Value) {
-  vxDataSetSetOnFilterOptions(this, *this, OnFilterOptions_, Value);
-}
-
-TParam* TvxQuery::vxFilterField(const std::string& FieldName) {
-  return vxDataSetFilterField(this, FilterState(), FieldName);
-}
-
-void TvxQuery::ResetMouseCursor() { vxDataSetResetMouseCursor(*this); }
-void TvxQuery::RemoveObsoleteLinks() { RemoveObsolete(this); }
-bool TvxQuery::IsValidField(const std::string& Name) { return vxDataSetIsValidField(this, Name); }
 bool TvxQuery::SaveAnswerTable(const std::string& Name) { return vxSaveAnswerTable(this, Handle(), Name); }
 bool TvxQuery::SetLookupField(TField* Field) { return vxSetLookupField(this, Field); }
 
@@ -120,102 +88,18 @@ bool TvxQuery::isValidIndexField(const std::string& FieldName, bool CaseSensitiv
   return MapsToIndex(FieldName, !CaseSensitive);
 }
 
-bool TvxQuery::IsSequenced() { return !OnFilter_ && TQuery::IsSequenced(); }
-
-void TvxQuery::DataEvent(TDataEvent Event, std::intptr_t Info) {
-  TQuery::DataEvent(Event, Info);
-  ResetMouseCursor();
-  vxDataSetShowPendingRecords(this, *this, Event);
-}
-
-void TvxQuery::DoAfterOpen() {
-  TQuery::DoAfterOpen();
-  Callback_.Opened(this, static_cast<bool>(OnFilter_));
-}
-
-void TvxQuery::DoBeforePost() {
-  TQuery::DoBeforePost();
-  if (ValidateWithMask_) vxValidatePictureFields(this, OnInvalidValue);
-}
-
-void TvxQuery::DoOnCalcFields() {
-  CalcFields(this);
-  TQuery::DoOnCalcFields();
-}
-
-int TvxQuery::GetNextRecords() {
-  const int n = TQuery::GetNextRecords();
-  ResetMouseCursor();
-  return n;
-}
-
 // ---------------------------------------------------------------- TvxStoredProc
 
 // The stored procedure's callback tests every record: no hourglass, no Escape.
-TvxStoredProc::TvxStoredProc(TComponent* AOwner) : TStoredProc(AOwner), Callback_(false, kLiveQueryMessage) {}
-
-void TvxStoredProc::SetOnFilter(const TvxStoredProcFilterEvent& Value) {
-  OnFilter_ = Value;
-  Callback_.Apply(this, static_cast<bool>(Value));
-}
-
-void TvxStoredProc::SetOnFilterOptions(TvxOnFilterOptions Value) {
-  vxDataSetSetOnFilterOptions(this, *this, OnFilterOptions_, Value);
-}
-
-TParam* TvxStoredProc::vxFilterField(const std::string& FieldName) {
-  return vxDataSetFilterField(this, FilterState(), FieldName);
-}
-
-void TvxStoredProc::ResetMouseCursor() { vxDataSetResetMouseCursor(*this); }
-void TvxStoredProc::RemoveObsoleteLinks() { RemoveObsolete(this); }
-bool TvxStoredProc::IsValidField(const std::string& Name) { return vxDataSetIsValidField(this, Name); }
-bool TvxStoredProc::IsSequenced() { return !OnFilter_ && TStoredProc::IsSequenced(); }
-
-void TvxStoredProc::DataEvent(TDataEvent Event, std::intptr_t Info) {
-  TStoredProc::DataEvent(Event, Info);
-  ResetMouseCursor();
-  vxDataSetShowPendingRecords(this, *this, Event);
-}
-
-void TvxStoredProc::DoAfterOpen() {
-  TStoredProc::DoAfterOpen();
-  Callback_.Opened(this, static_cast<bool>(OnFilter_));
-}
-
-void TvxStoredProc::DoBeforePost() {
-  TStoredProc::DoBeforePost();
-  if (ValidateWithMask_) vxValidatePictureFields(this, OnInvalidValue);
-}
-
-void TvxStoredProc::DoOnCalcFields() {
-  CalcFields(this);
-  TStoredProc::DoOnCalcFields();
-}
-
-int TvxStoredProc::GetNextRecords() {
-  const int n = TStoredProc::GetNextRecords();
-  ResetMouseCursor();
-  return n;
-}
+TvxStoredProc::TvxStoredProc(TComponent* AOwner) : TvxMaskedDataSet(AOwner, false, kLiveQueryMessage) {}
 
 // ---------------------------------------------------------------- TvxQBE
 
 TvxQBE::TvxQBE(TComponent* AOwner)
-    : TDBDataSet(AOwner),
-      Callback_(true, kQBEFilterMessage),
+    : TvxFilteredDataSet(AOwner, true, kQBEFilterMessage),
       QBE_(std::make_unique<TStringList>()),
       ParamNames_(std::make_unique<TStringList>()),
       ParamValues_(std::make_unique<TStringList>()) {}
-
-void TvxQBE::SetOnFilter(const TvxQBEFilterEvent& Value) {
-  OnFilter_ = Value;
-  Callback_.Apply(this, static_cast<bool>(Value));
-}
-
-void TvxQBE::SetOnFilterOptions(TvxOnFilterOptions Value) {
-  vxDataSetSetOnFilterOptions(this, *this, OnFilterOptions_, Value);
-}
 
 void TvxQBE::SetQBE(TStrings* Value) {
   QBE_->Assign(Value);
@@ -358,37 +242,6 @@ void TvxQBE::OpenCursor(bool InfoQuery) {
   MadeAheadSet_ = true;
   TScopeExit clear([this] { MadeAheadSet_ = false; });
   TDBDataSet::OpenCursor(InfoQuery);
-}
-
-TParam* TvxQBE::vxFilterField(const std::string& FieldName) {
-  return vxDataSetFilterField(this, FilterState(), FieldName);
-}
-
-void TvxQBE::ResetMouseCursor() { vxDataSetResetMouseCursor(*this); }
-void TvxQBE::RemoveObsoleteLinks() { RemoveObsolete(this); }
-bool TvxQBE::IsValidField(const std::string& Name) { return vxDataSetIsValidField(this, Name); }
-bool TvxQBE::IsSequenced() { return !OnFilter_ && TDBDataSet::IsSequenced(); }
-
-void TvxQBE::DataEvent(TDataEvent Event, std::intptr_t Info) {
-  TDBDataSet::DataEvent(Event, Info);
-  ResetMouseCursor();
-  vxDataSetShowPendingRecords(this, *this, Event);
-}
-
-void TvxQBE::DoAfterOpen() {
-  TDBDataSet::DoAfterOpen();
-  Callback_.Opened(this, static_cast<bool>(OnFilter_));
-}
-
-void TvxQBE::DoOnCalcFields() {
-  CalcFields(this);
-  TDBDataSet::DoOnCalcFields();
-}
-
-int TvxQBE::GetNextRecords() {
-  const int n = TDBDataSet::GetNextRecords();
-  ResetMouseCursor();
-  return n;
 }
 
 // ---------------------------------------------------------------- answers kept as tables

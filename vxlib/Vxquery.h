@@ -61,102 +61,111 @@ private:
   hNuboFilter handle_ = 0;
 };
 
-class TvxQuery : public fw::TQuery, public TvxFieldLists, public TvxFilterHost, public TvxLookupHost {
+// What the three add alike to their framework dataset Base: the filter event
+// (given Self, the published class) with its callback, the lookup lists and
+// the mouse cursor, and the dataset steps that serve them.
+template <typename Self, typename Base>
+class TvxFilteredDataSet : public Base, public TvxFieldLists, public TvxFilterHost, public TvxLookupHost {
+public:
+  using TFilterEvent = std::function<void(Self*, bool& Accept)>;
+
+  TvxInvalidValueEvent OnInvalidValue;
+  const TFilterEvent& OnFilter() const { return OnFilter_; }
+  void SetOnFilter(const TFilterEvent& Value) {
+    OnFilter_ = Value;
+    Callback_.Apply(this, static_cast<bool>(Value));
+  }
+  fw::TDataSetNotifyEvent OnFilterEscape;
+  TvxOnFilterOptions OnFilterOptions() const override { return OnFilterOptions_; }
+  void SetOnFilterOptions(TvxOnFilterOptions Value) override {
+    vxDataSetSetOnFilterOptions(this, *this, OnFilterOptions_, Value);
+  }
+
+  fw::TParam* vxFilterField(const std::string& FieldName) {
+    return vxDataSetFilterField(this, FilterState(), FieldName);
+  }
+  void ResetMouseCursor() { vxDataSetResetMouseCursor(*this); }
+  void RemoveObsoleteLinks() { vxDataSetRemoveObsolete(this, LookupFields(), LookupLinks(), ControlType()); }
+  bool IsValidField(const std::string& Name) { return vxDataSetIsValidField(this, Name); }
+
+  bool HasOnFilter() const override { return static_cast<bool>(OnFilter_); }
+  void DoOnFilter(bool& Accept) override { OnFilter_(static_cast<Self*>(this), Accept); }
+  void DoOnFilterEscape() override {
+    if (OnFilterEscape) OnFilterEscape(this);
+  }
+  bool IsSequenced() override { return !OnFilter_ && Base::IsSequenced(); }
+
+protected:
+  TvxFilteredDataSet(fw::TComponent* AOwner, bool WithOptions, const char* NoHandleMessage)
+      : Base(AOwner), Callback_(WithOptions, NoHandleMessage) {}
+
+  void DataEvent(fw::TDataEvent Event, std::intptr_t Info) override {
+    Base::DataEvent(Event, Info);
+    ResetMouseCursor();
+    vxDataSetShowPendingRecords(this, *this, Event);
+  }
+  void DoAfterOpen() override {
+    Base::DoAfterOpen();
+    Callback_.Opened(this, static_cast<bool>(OnFilter_));
+  }
+  void DoOnCalcFields() override {
+    RemoveObsoleteLinks();
+    vxDataSetDoOnCalcFields(this, LookupFields(), LookupLinks(), LookupTables());
+    Base::DoOnCalcFields();
+  }
+  int GetNextRecords() override {
+    const int n = Base::GetNextRecords();
+    ResetMouseCursor();
+    return n;
+  }
+
+private:
+  TFilterEvent OnFilter_;
+  TvxOnFilterOptions OnFilterOptions_{ofoEnabled, ofoShowHourGlass};
+  TvxCallbackFilter Callback_;
+};
+
+// The two that check picture masks before posting (ValidateWithMask).
+template <typename Self, typename Base>
+class TvxMaskedDataSet : public TvxFilteredDataSet<Self, Base> {
+public:
+  bool ValidateWithMask() const { return ValidateWithMask_; }
+  void SetValidateWithMask(bool Value) { ValidateWithMask_ = Value; }
+
+protected:
+  using TvxFilteredDataSet<Self, Base>::TvxFilteredDataSet;
+  void DoBeforePost() override {
+    Base::DoBeforePost();
+    if (ValidateWithMask_) vxValidatePictureFields(this, this->OnInvalidValue);
+  }
+
+private:
+  bool ValidateWithMask_ = true;
+};
+
+class TvxQuery : public TvxMaskedDataSet<TvxQuery, fw::TQuery> {
   FW_CLASS(TvxQuery, fw::TQuery)
 public:
   explicit TvxQuery(fw::TComponent* AOwner);
 
-  bool ValidateWithMask() const { return ValidateWithMask_; }
-  void SetValidateWithMask(bool Value) { ValidateWithMask_ = Value; }
-  TvxInvalidValueEvent OnInvalidValue;
-  const TvxQueryFilterEvent& OnFilter() const { return OnFilter_; }
-  void SetOnFilter(const TvxQueryFilterEvent& Value);
-  fw::TDataSetNotifyEvent OnFilterEscape;
-  TvxOnFilterOptions OnFilterOptions() const override { return OnFilterOptions_; }
-  void SetOnFilterOptions(TvxOnFilterOptions Value) override;
-
-  fw::TParam* vxFilterField(const std::string& FieldName);
-  void ResetMouseCursor();
-  void RemoveObsoleteLinks();
-  bool IsValidField(const std::string& Name);
   // Keeps the answer as the table Name (":alias:name" names an alias's directory).
   bool SaveAnswerTable(const std::string& Name);
   bool SetLookupField(fw::TField* Field);
   // The named fields lead an index of the answer whose case rule is CaseSensitive.
   bool isValidIndexField(const std::string& FieldName, bool CaseSensitive);
-
-  bool HasOnFilter() const override { return static_cast<bool>(OnFilter_); }
-  void DoOnFilter(bool& Accept) override { OnFilter_(this, Accept); }
-  void DoOnFilterEscape() override {
-    if (OnFilterEscape) OnFilterEscape(this);
-  }
-  bool IsSequenced() override;
-
-protected:
-  void DataEvent(fw::TDataEvent Event, std::intptr_t Info) override;
-  void DoAfterOpen() override;
-  void DoBeforePost() override;
-  void DoOnCalcFields() override;
-  int GetNextRecords() override;
-
-private:
-  bool ValidateWithMask_ = true;
-  TvxQueryFilterEvent OnFilter_;
-  TvxOnFilterOptions OnFilterOptions_{ofoEnabled, ofoShowHourGlass};
-  TvxCallbackFilter Callback_;
 };
 
-class TvxStoredProc : public fw::TStoredProc, public TvxFieldLists, public TvxFilterHost, public TvxLookupHost {
+class TvxStoredProc : public TvxMaskedDataSet<TvxStoredProc, fw::TStoredProc> {
   FW_CLASS(TvxStoredProc, fw::TStoredProc)
 public:
   explicit TvxStoredProc(fw::TComponent* AOwner);
-
-  bool ValidateWithMask() const { return ValidateWithMask_; }
-  void SetValidateWithMask(bool Value) { ValidateWithMask_ = Value; }
-  TvxInvalidValueEvent OnInvalidValue;
-  const TvxStoredProcFilterEvent& OnFilter() const { return OnFilter_; }
-  void SetOnFilter(const TvxStoredProcFilterEvent& Value);
-  fw::TDataSetNotifyEvent OnFilterEscape;
-  TvxOnFilterOptions OnFilterOptions() const override { return OnFilterOptions_; }
-  void SetOnFilterOptions(TvxOnFilterOptions Value) override;
-
-  fw::TParam* vxFilterField(const std::string& FieldName);
-  void ResetMouseCursor();
-  void RemoveObsoleteLinks();
-  bool IsValidField(const std::string& Name);
-
-  bool HasOnFilter() const override { return static_cast<bool>(OnFilter_); }
-  void DoOnFilter(bool& Accept) override { OnFilter_(this, Accept); }
-  void DoOnFilterEscape() override {
-    if (OnFilterEscape) OnFilterEscape(this);
-  }
-  bool IsSequenced() override;
-
-protected:
-  void DataEvent(fw::TDataEvent Event, std::intptr_t Info) override;
-  void DoAfterOpen() override;
-  void DoBeforePost() override;
-  void DoOnCalcFields() override;
-  int GetNextRecords() override;
-
-private:
-  bool ValidateWithMask_ = true;
-  TvxStoredProcFilterEvent OnFilter_;
-  TvxOnFilterOptions OnFilterOptions_{ofoEnabled, ofoShowHourGlass};
-  TvxCallbackFilter Callback_;
 };
 
-class TvxQBE : public fw::TDBDataSet, public TvxFieldLists, public TvxFilterHost, public TvxLookupHost {
+class TvxQBE : public TvxFilteredDataSet<TvxQBE, fw::TDBDataSet> {
   FW_CLASS(TvxQBE, fw::TDBDataSet)
 public:
   explicit TvxQBE(fw::TComponent* AOwner);
 
-  TvxInvalidValueEvent OnInvalidValue;
-  const TvxQBEFilterEvent& OnFilter() const { return OnFilter_; }
-  void SetOnFilter(const TvxQBEFilterEvent& Value);
-  fw::TDataSetNotifyEvent OnFilterEscape;
-  TvxOnFilterOptions OnFilterOptions() const override { return OnFilterOptions_; }
-  void SetOnFilterOptions(TvxOnFilterOptions Value) override;
   fw::TStrings* QBE() const { return QBE_.get(); }
   // Takes a copy; an open dataset runs the new text at once.
   void SetQBE(fw::TStrings* Value);
@@ -179,32 +188,13 @@ public:
   // answer's cursor in Cursor (0 when it answers nothing).
   virtual OrvexResult PerformQuery(hOrvexCursor& Cursor);
 
-  fw::TParam* vxFilterField(const std::string& FieldName);
-  void ResetMouseCursor();
-  void RemoveObsoleteLinks();
-  bool IsValidField(const std::string& Name);
-
-  bool HasOnFilter() const override { return static_cast<bool>(OnFilter_); }
-  void DoOnFilter(bool& Accept) override { OnFilter_(this, Accept); }
-  void DoOnFilterEscape() override {
-    if (OnFilterEscape) OnFilterEscape(this);
-  }
-  bool IsSequenced() override;
-
 protected:
-  void DataEvent(fw::TDataEvent Event, std::intptr_t Info) override;
-  void DoAfterOpen() override;
-  void DoOnCalcFields() override;
-  int GetNextRecords() override;
   // Runs the text ahead of the framework's opening, which then gets its cursor.
   void OpenCursor(bool InfoQuery) override;
   hOrvexCursor CreateHandle() override;
   void Notification(fw::TComponent* AComponent, fw::TOperation Operation) override;
 
 private:
-  TvxQBEFilterEvent OnFilter_;
-  TvxOnFilterOptions OnFilterOptions_{ofoEnabled, ofoShowHourGlass};
-  TvxCallbackFilter Callback_;
   std::unique_ptr<fw::TStringList> QBE_;
   std::string AnswerTable_;
   bool AuxiliaryTables_ = true;

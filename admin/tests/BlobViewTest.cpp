@@ -6,6 +6,7 @@
 #include "Clipbrd.h"
 #include "Database.h"
 #include "DbXSettings.h"
+#include "NotesTable.h"
 #include "Table.h"
 #include "TempDir.h"
 #include "UiTest.h"
@@ -24,23 +25,7 @@ protected:
     setenv("FW_REGISTRY", temp.File("registry").c_str(), 1);
     ToolRegistryKey = "Software\\Tarvos\\Varkon\\1.0";
     form->SetBounds(40, 40, 420, 260);
-    table = new TTable(form.get());
-    table->SetDatabaseName(temp.Path());
-    table->SetTableName("Guests.db");
-    table->FieldDefs()->Add("ID", ftInteger, 0, true);
-    table->FieldDefs()->Add("Notes", ftMemo);
-    table->FieldDefs()->Add("Photo", ftGraphic);
-    table->FieldDefs()->Add("Raw", ftBlob);
-    table->IndexDefs()->Add("", "ID", {ixPrimary});
-    table->CreateTable();
-    table->Open();
-    for (int i = 1; i <= 2; ++i) {
-      table->Append();
-      table->FieldByName("ID")->SetAsInteger(i);
-      table->FieldByName("Notes")->SetAsString("Grüße " + std::to_string(i));
-      table->Post();
-    }
-    table->First();
+    table = fw::test::MakeNotesTable(form.get(), temp.Path(), {"Grüße 1", "Grüße 2"}, {{"Raw", ftBlob}});
     source = new TDataSource(form.get());
     source->SetDataSet(table);
     grid = new TDBGrid(form.get());

@@ -257,6 +257,10 @@ TEST_F(ConfigTest, DescriptionsFallBackAlongTheirPaths) {
   TEProperty* driverOption = legacy->Properties().PropertyByName("ODBC DRIVER");
   driverOption->SetName("NO SUCH OPTION");
   EXPECT_EQ(driverOption->GetDescription(), "");
+  // Only that: any other failure of the engine is an error, not "none".
+  EXPECT_TRUE(OptionDescribed(ORVEX_OK));
+  EXPECT_FALSE(OptionDescribed(ORVEX_ERR_NOOPTIONDESC));
+  EXPECT_THROW(OptionDescribed(ORVEX_ERR_INVALIDPARAM), EDBEngineError);
 }
 
 TEST_F(ConfigTest, ApplyingASystemNodeWritesItsSectionAndSaves) {

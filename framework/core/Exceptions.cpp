@@ -1,5 +1,9 @@
 #include "Exceptions.h"
 
+#include <cstdio>
+#include <exception>
+#include <utility>
+
 namespace fw {
 
 FW_IMPLEMENT_CLASS(Exception)
@@ -30,5 +34,35 @@ FW_IMPLEMENT_CLASS(ERangeError)
 FW_IMPLEMENT_CLASS(EOSError)
 
 void Abort() { throw EAbort("Operation aborted"); }
+
+namespace {
+
+TExceptionReporter& InstalledReporter() {
+  static TExceptionReporter handler;
+  return handler;
+}
+
+}  // namespace
+
+void ReportException(TObject* Sender) {
+  std::exception_ptr p = std::current_exception();
+  if (!p) return;
+  if (InstalledReporter()) {
+    InstalledReporter()(Sender);
+    return;
+  }
+  try {
+    std::rethrow_exception(p);
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Unknown exception\n");
+  }
+}
+
+TExceptionReporter SetExceptionReporter(TExceptionReporter handler) {
+  return std::exchange(InstalledReporter(), std::move(handler));
+}
 
 }  // namespace fw

@@ -2,6 +2,7 @@
 // shows any that reaches the message loop, except EAbort, which it ignores.
 #pragma once
 #include <concepts>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -73,5 +74,13 @@ FW_EXCEPTION(EOSError, Exception)
 
 // Raises the silent exception: ends the current operation without a message.
 [[noreturn]] void Abort();
+
+// For use inside a catch block where no caller can take the exception (a
+// destructor): hands it to the handler the application installs, else writes
+// its message to stderr. EAbort stays silent.
+void ReportException(TObject* Sender);
+using TExceptionReporter = std::function<void(TObject* Sender)>;
+// Installs handler (empty: none) and gives back the one installed before.
+TExceptionReporter SetExceptionReporter(TExceptionReporter handler);
 
 }  // namespace fw

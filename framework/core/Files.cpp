@@ -16,6 +16,7 @@
 
 #include "Chars.h"
 #include "DateTime.h"
+#include "Scope.h"
 #include "Text.h"
 
 namespace fw {
@@ -253,6 +254,7 @@ int FindFirst(std::string_view path, int attr, TSearchRec& f) {
 
   DIR* d = ::opendir(dir.c_str());
   if (!d) return 3;
+  TScopeExit closeDir([&] { ::closedir(d); });
   auto state = std::make_shared<TSearchState>();
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
@@ -274,7 +276,6 @@ int FindFirst(std::string_view path, int attr, TSearchRec& f) {
     r.Time = FileDateOf(st);
     state->Found.push_back(std::move(r));
   }
-  ::closedir(d);
   // A steady order, whatever the file system gives.
   std::sort(state->Found.begin(), state->Found.end(), [](const TSearchRec& a, const TSearchRec& b) {
     int c = AnsiCompareText(a.Name, b.Name);

@@ -392,54 +392,48 @@ void TDataSet::SetBlobData(TField* Field, const std::string& Data) {
   DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Field));
 }
 
-namespace {
+FW_IMPLEMENT_CLASS(TBlobStream)
 
-// The content in memory; a stream that was written to stores it into the
-// record when it is freed.
-class TBlobStream : public TMemoryStream {
-public:
-  TBlobStream(TDataSet* dataSet, TField* field, TBlobStreamMode mode) : dataSet_(dataSet), field_(field) {
-    if (mode != bmRead && !(dataSet->State() == dsEdit || dataSet->State() == dsInsert))
-      DatabaseError("Dataset not in edit or insert mode", dataSet);
-    if (mode != bmWrite) {
-      std::string data;
-      dataSet->GetBlobData(field, data);
-      buffer_ = std::move(data);
-      Sync();
-    }
-    writable_ = mode != bmRead;
-    modified_ = mode == bmWrite;
+TBlobStream::TBlobStream(TDataSet* DataSet, TField* Field, TBlobStreamMode Mode) : dataSet_(DataSet), field_(Field) {
+  if (Mode != bmRead && !(DataSet->State() == dsEdit || DataSet->State() == dsInsert))
+    DatabaseError("Dataset not in edit or insert mode", DataSet);
+  if (Mode != bmWrite) {
+    std::string data;
+    DataSet->GetBlobData(Field, data);
+    buffer_ = std::move(data);
+    Sync();
   }
-  ~TBlobStream() override {
-    if (!modified_) return;
-    try {
-      dataSet_->SetBlobData(field_, buffer_);
-    } catch (const Exception&) {
-      // The state was checked when the stream was made; what a listener
-      // raises here has no caller to go to.
-    }
-  }
-  std::int64_t Write(const void* buffer, std::int64_t count) override {
-    if (!writable_) throw EStreamError("Cannot write to a read-only blob stream");
-    modified_ = true;
-    return TMemoryStream::Write(buffer, count);
-  }
-  void SetSize(std::int64_t newSize) override {
-    if (!writable_) throw EStreamError("Cannot write to a read-only blob stream");
-    modified_ = true;
-    TMemoryStream::SetSize(newSize);
-  }
+  writable_ = Mode != bmRead;
+  modified_ = Mode == bmWrite;
+}
 
-private:
-  TDataSet* dataSet_;
-  TField* field_;
-  bool writable_ = false;
-  bool modified_ = false;
-};
+TBlobStream::~TBlobStream() {
+  try {
+    Commit();
+  } catch (...) {
+    ReportException(this);
+  }
+}
 
-}  // namespace
+void TBlobStream::Commit() {
+  if (!modified_) return;
+  dataSet_->SetBlobData(field_, buffer_);
+  modified_ = false;
+}
 
-std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+std::int64_t TBlobStream::Write(const void* buffer, std::int64_t count) {
+  if (!writable_) throw EStreamError("Cannot write to a read-only blob stream");
+  modified_ = true;
+  return TMemoryStream::Write(buffer, count);
+}
+
+void TBlobStream::SetSize(std::int64_t newSize) {
+  if (!writable_) throw EStreamError("Cannot write to a read-only blob stream");
+  modified_ = true;
+  TMemoryStream::SetSize(newSize);
+}
+
+std::unique_ptr<TBlobStream> TDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
   return std::make_unique<TBlobStream>(this, Field, Mode);
 }
 

@@ -46,12 +46,13 @@
 #include "Classes.h"
 #include "Exceptions.h"
 #include "FieldDefs.h"
+#include "Streams.h"
 #include "Variant.h"
 
 namespace fw {
 
 class TField;
-class TStream;
+class TBlobStream;
 class TDataSource;
 class TDataLink;
 class TDataSet;
@@ -216,8 +217,8 @@ public:
   bool GetBlobData(TField* Field, std::string& Data);
   void SetBlobData(TField* Field, const std::string& Data);
   // A stream over a blob field's content; writing needs dsEdit or dsInsert
-  // and takes effect when the stream is freed.
-  virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
+  // and takes effect at the stream's Commit.
+  virtual std::unique_ptr<TBlobStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
 
   // ---- events
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -404,6 +405,27 @@ private:
   int tempStateDepth_ = 0;
   bool streamedActive_ = false;
   std::map<int, std::string> pendingBlobs_;
+};
+
+// A blob's content in memory. What is written reaches the edited record at
+// Commit, which raises as any field assignment does. A stream freed with
+// writes not committed commits them then, and a failure goes to the
+// application's exception handler, as a destructor has no caller to raise to.
+class TBlobStream : public TMemoryStream {
+  FW_CLASS(TBlobStream, TMemoryStream)
+public:
+  TBlobStream(TDataSet* DataSet, TField* Field, TBlobStreamMode Mode);
+  ~TBlobStream() override;
+  void Commit();
+
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  void SetSize(std::int64_t newSize) override;
+
+private:
+  TDataSet* dataSet_;
+  TField* field_;
+  bool writable_ = false;
+  bool modified_ = false;
 };
 
 }  // namespace fw

@@ -364,34 +364,6 @@ void TIntegerField::SetVarValue(const Variant& Value) {
 
 bool TIntegerField::IsValidChar(TChar c) const { return c == '+' || c == '-' || (c >= '0' && c <= '9'); }
 
-TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner, INT16_MIN, INT16_MAX) {
-  SetDataType(ftSmallint);
-}
-
-std::int32_t TSmallintField::FromNative(const void* Buffer) const {
-  std::int16_t v;
-  std::memcpy(&v, Buffer, 2);
-  return v;
-}
-
-void TSmallintField::ToNative(std::int32_t Value, void* Buffer) const {
-  auto v = static_cast<std::int16_t>(Value);
-  std::memcpy(Buffer, &v, 2);
-}
-
-TWordField::TWordField(TComponent* AOwner) : TIntegerField(AOwner, 0, UINT16_MAX) { SetDataType(ftWord); }
-
-std::int32_t TWordField::FromNative(const void* Buffer) const {
-  std::uint16_t v;
-  std::memcpy(&v, Buffer, 2);
-  return v;
-}
-
-void TWordField::ToNative(std::int32_t Value, void* Buffer) const {
-  auto v = static_cast<std::uint16_t>(Value);
-  std::memcpy(Buffer, &v, 2);
-}
-
 TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftAutoInc); }
 
 // ---------------------------------------------------------------- TBooleanField
@@ -631,8 +603,6 @@ void TDateTimeField::SetAsStringValue(const std::string& Value) {
   }
 }
 
-TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
-TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftTime); }
 
 // ---------------------------------------------------------------- bytes
 

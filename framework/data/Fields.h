@@ -20,7 +20,9 @@
 // EConvertError.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "DataSet.h"
@@ -230,28 +232,40 @@ private:
   std::int32_t minValue_ = 0, maxValue_ = 0;
 };
 
-class TSmallintField : public TIntegerField {
-  FW_CLASS(TSmallintField, TIntegerField)
+// An integer field whose native form is the narrower Native, shown Width
+// characters wide; its range is Native's.
+template <typename Native, int Width>
+class TNarrowIntegerField : public TIntegerField {
 public:
-  explicit TSmallintField(TComponent* AOwner);
-  int DataSize() const override { return 2; }
+  int DataSize() const override { return sizeof(Native); }
 
 protected:
-  int DefaultWidth() const override { return 6; }
-  std::int32_t FromNative(const void* Buffer) const override;
-  void ToNative(std::int32_t Value, void* Buffer) const override;
+  TNarrowIntegerField(TComponent* AOwner, TFieldType Type)
+      : TIntegerField(AOwner, std::numeric_limits<Native>::min(), std::numeric_limits<Native>::max()) {
+    SetDataType(Type);
+  }
+  int DefaultWidth() const override { return Width; }
+  std::int32_t FromNative(const void* Buffer) const override {
+    Native v;
+    std::memcpy(&v, Buffer, sizeof v);
+    return v;
+  }
+  void ToNative(std::int32_t Value, void* Buffer) const override {
+    auto v = static_cast<Native>(Value);
+    std::memcpy(Buffer, &v, sizeof v);
+  }
 };
 
-class TWordField : public TIntegerField {
+class TSmallintField : public TNarrowIntegerField<std::int16_t, 6> {
+  FW_CLASS(TSmallintField, TIntegerField)
+public:
+  explicit TSmallintField(TComponent* AOwner) : TNarrowIntegerField(AOwner, ftSmallint) {}
+};
+
+class TWordField : public TNarrowIntegerField<std::uint16_t, 5> {
   FW_CLASS(TWordField, TIntegerField)
 public:
-  explicit TWordField(TComponent* AOwner);
-  int DataSize() const override { return 2; }
-
-protected:
-  int DefaultWidth() const override { return 5; }
-  std::int32_t FromNative(const void* Buffer) const override;
-  void ToNative(std::int32_t Value, void* Buffer) const override;
+  explicit TWordField(TComponent* AOwner) : TNarrowIntegerField(AOwner, ftWord) {}
 };
 
 // Numbered by the engine when the record is posted; never written by a program.
@@ -336,24 +350,27 @@ protected:
   int DefaultWidth() const override { return 18; }
 };
 
-class TDateField : public TDateTimeField {
-  FW_CLASS(TDateField, TDateTimeField)
+// A date or a time alone, in four bytes.
+template <TFieldType Type>
+class TDayPartField : public TDateTimeField {
 public:
-  explicit TDateField(TComponent* AOwner);
   int DataSize() const override { return 4; }
 
 protected:
+  explicit TDayPartField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(Type); }
   int DefaultWidth() const override { return 10; }
 };
 
-class TTimeField : public TDateTimeField {
+class TDateField : public TDayPartField<ftDate> {
+  FW_CLASS(TDateField, TDateTimeField)
+public:
+  explicit TDateField(TComponent* AOwner) : TDayPartField(AOwner) {}
+};
+
+class TTimeField : public TDayPartField<ftTime> {
   FW_CLASS(TTimeField, TDateTimeField)
 public:
-  explicit TTimeField(TComponent* AOwner);
-  int DataSize() const override { return 4; }
-
-protected:
-  int DefaultWidth() const override { return 10; }
+  explicit TTimeField(TComponent* AOwner) : TDayPartField(AOwner) {}
 };
 
 // Raw bytes; AsString gives and takes them as they are.

@@ -33,23 +33,12 @@ FW_PUBLISH(TDBCheckBox) {
   c.Property("ValueUnchecked", &TDBCheckBox::ValueUnchecked, &TDBCheckBox::SetValueUnchecked);
 }
 
-TDBCheckBox::TDBCheckBox(TComponent* AOwner)
-    : TCustomCheckBox(AOwner), dataLink_(std::make_unique<TFieldDataLink>()) {
-  dataLink_->SetControl(this);
+TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TFieldControl(AOwner) {
   dataLink_->OnDataChange = [this](TObject*) { DataChange(); };
   dataLink_->OnUpdateData = [this](TObject*) { UpdateData(); };
 }
 
-TDBCheckBox::~TDBCheckBox() {
-  dataLink_->OnDataChange = nullptr;
-  dataLink_->OnUpdateData = nullptr;
-  dataLink_->SetDataSource(nullptr);
-}
-
-void TDBCheckBox::SetDataSource(TDataSource* v) {
-  dataLink_->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
+TDBCheckBox::~TDBCheckBox() = default;
 
 void TDBCheckBox::SetValueChecked(const std::string& v) {
   valueChecked_ = v;
@@ -59,11 +48,6 @@ void TDBCheckBox::SetValueChecked(const std::string& v) {
 void TDBCheckBox::SetValueUnchecked(const std::string& v) {
   valueUnchecked_ = v;
   DataChange();
-}
-
-void TDBCheckBox::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomCheckBox::Notification(AComponent, Operation);
-  if (Operation == opRemove && dataLink_ && AComponent == DataSource()) SetDataSource(nullptr);
 }
 
 TCheckBoxState TDBCheckBox::FieldState() const {
@@ -98,9 +82,9 @@ void TDBCheckBox::Toggle() {
 
 void TDBCheckBox::KeyPress(TChar& Key) {
   TCustomCheckBox::KeyPress(Key);
-  if (Key == 8 || Key == 32) {
+  if (Key == kCharBackspace || Key == kCharSpace) {
     dataLink_->Edit();
-  } else if (Key == 27) {
+  } else if (Key == kCharEscape) {
     dataLink_->Reset();
   }
 }
@@ -116,10 +100,6 @@ bool FieldControlMessage(TWinControl* Control, TFieldDataLink* Link, TMessage& M
   return false;
 }
 
-void TDBCheckBox::Dispatch(TMessage& Message) {
-  if (!FieldControlMessage(this, dataLink_.get(), Message)) TCustomCheckBox::Dispatch(Message);
-}
-
 }  // namespace fw
 
 // ---------------------------------------------------------------- memo
@@ -132,30 +112,14 @@ FW_PUBLISH(TDBMemo) {
   c.Property("ReadOnly", &TDBMemo::ReadOnly, &TDBMemo::SetReadOnly).Default(false);
 }
 
-TDBMemo::TDBMemo(TComponent* AOwner) : TCustomMemo(AOwner), dataLink_(std::make_unique<TFieldDataLink>()) {
-  dataLink_->SetControl(this);
+TDBMemo::TDBMemo(TComponent* AOwner) : TFieldControl(AOwner) {
   dataLink_->OnDataChange = [this](TObject*) { DataChange(); };
   dataLink_->OnEditingChange = [this](TObject*) { EditingChange(); };
   dataLink_->OnUpdateData = [this](TObject*) { UpdateData(); };
   TCustomMemo::SetReadOnly(true);
 }
 
-TDBMemo::~TDBMemo() {
-  dataLink_->OnDataChange = nullptr;
-  dataLink_->OnEditingChange = nullptr;
-  dataLink_->OnUpdateData = nullptr;
-  dataLink_->SetDataSource(nullptr);
-}
-
-void TDBMemo::SetDataSource(TDataSource* v) {
-  dataLink_->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
-
-void TDBMemo::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomMemo::Notification(AComponent, Operation);
-  if (Operation == opRemove && dataLink_ && AComponent == DataSource()) SetDataSource(nullptr);
-}
+TDBMemo::~TDBMemo() = default;
 
 void TDBMemo::DataChange() {
   TRestoreScope loading(loading_, true);
@@ -188,20 +152,22 @@ void TDBMemo::KeyDown(Word& Key, TShiftState Shift) {
 void TDBMemo::KeyPress(TChar& Key) {
   TCustomMemo::KeyPress(Key);
   TField* f = Field();
-  if (Key >= 32 && f && !f->IsValidChar(Key)) {
+  if (Key >= kCharSpace && f && !f->IsValidChar(Key)) {
     MessageBeep(0);
     Key = 0;
   }
+  // The keys that change the text start editing the record; Esc shows the
+  // field again.
   switch (Key) {
-    case 8:
-    case 9:
-    case 10:
-    case 13:
-    case 22:
-    case 24: dataLink_->Edit(); break;
-    case 27: dataLink_->Reset(); break;
+    case kCharBackspace:
+    case kCharTab:
+    case kCharLineFeed:
+    case kCharReturn:
+    case kCharCtrlV:
+    case kCharCtrlX: dataLink_->Edit(); break;
+    case kCharEscape: dataLink_->Reset(); break;
     default:
-      if (Key >= 32) dataLink_->Edit();
+      if (Key >= kCharSpace) dataLink_->Edit();
       break;
   }
 }
@@ -214,10 +180,6 @@ void TDBMemo::WMPaste(TMessage& Message) {
 void TDBMemo::WMCut(TMessage& Message) {
   dataLink_->Edit();
   TCustomMemo::WMCut(Message);
-}
-
-void TDBMemo::Dispatch(TMessage& Message) {
-  if (!FieldControlMessage(this, dataLink_.get(), Message)) TCustomMemo::Dispatch(Message);
 }
 
 }  // namespace fw

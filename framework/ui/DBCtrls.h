@@ -14,52 +14,83 @@
 
 namespace fw {
 
-// Checked when the field's value is ValueChecked, unchecked when it is
-// ValueUnchecked, grayed otherwise (also for a blank field). A Boolean field
-// is read and written as True and False; any other field as text, where each
-// value may list several spellings separated by ";" (compared without regard
-// to case) and the first one is written.
-class TDBCheckBox : public TCustomCheckBox, public IFocusableControl {
-  FW_CLASS(TDBCheckBox, TCustomCheckBox)
+// What every control here does with CM_EXIT (its change goes into the
+// record; a value the record refuses keeps the focus on the control) and
+// CM_GETDATALINK; true when the message is answered.
+bool FieldControlMessage(TWinControl* Control, TFieldDataLink* Link, TMessage& Message);
+
+// What every control here shares over its kind of control: the link to one
+// field of a data source with its properties, the reach of a field's
+// FocusControl, the messages above, and letting go of a data source that is
+// freed.
+template <typename Base>
+class TFieldControl : public Base, public IFocusableControl {
 public:
-  explicit TDBCheckBox(TComponent* AOwner);
-  ~TDBCheckBox() override;
+  explicit TFieldControl(TComponent* AOwner) : Base(AOwner), dataLink_(std::make_unique<TFieldDataLink>()) {
+    dataLink_->SetControl(this);
+  }
+  ~TFieldControl() override {
+    dataLink_->OnDataChange = nullptr;
+    dataLink_->OnEditingChange = nullptr;
+    dataLink_->OnUpdateData = nullptr;
+    dataLink_->SetDataSource(nullptr);
+  }
 
   TDataSource* DataSource() const { return dataLink_->DataSource(); }
-  void SetDataSource(TDataSource* v);
+  void SetDataSource(TDataSource* v) {
+    dataLink_->SetDataSource(v);
+    if (v) v->FreeNotification(this);
+  }
   const std::string& DataField() const { return dataLink_->FieldName(); }
   void SetDataField(const std::string& v) { dataLink_->SetFieldName(v); }
   TField* Field() const { return dataLink_->Field(); }
   bool ReadOnly() const { return dataLink_->ReadOnly(); }
   void SetReadOnly(bool v) { dataLink_->SetReadOnly(v); }
+
+  bool CanFocus() const override { return Base::CanFocus(); }
+  void SetFocus() override { Base::SetFocus(); }
+  void Dispatch(TMessage& Message) override {
+    if (!FieldControlMessage(this, dataLink_.get(), Message)) Base::Dispatch(Message);
+  }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    Base::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == DataSource()) SetDataSource(nullptr);
+  }
+
+  std::unique_ptr<TFieldDataLink> dataLink_;
+};
+
+// Checked when the field's value is ValueChecked, unchecked when it is
+// ValueUnchecked, grayed otherwise (also for a blank field). A Boolean field
+// is read and written as True and False; any other field as text, where each
+// value may list several spellings separated by ";" (compared without regard
+// to case) and the first one is written.
+class TDBCheckBox : public TFieldControl<TCustomCheckBox> {
+  FW_CLASS(TDBCheckBox, TCustomCheckBox)
+public:
+  explicit TDBCheckBox(TComponent* AOwner);
+  ~TDBCheckBox() override;
+
   const std::string& ValueChecked() const { return valueChecked_; }
   void SetValueChecked(const std::string& v);
   const std::string& ValueUnchecked() const { return valueUnchecked_; }
   void SetValueUnchecked(const std::string& v);
 
-  bool CanFocus() const override { return TCustomCheckBox::CanFocus(); }
-  void SetFocus() override { TCustomCheckBox::SetFocus(); }
-  void Dispatch(TMessage& Message) override;
 
 protected:
   void Toggle() override;
   void KeyPress(TChar& Key) override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   TCheckBoxState FieldState() const;
   void DataChange();
   void UpdateData();
 
-  std::unique_ptr<TFieldDataLink> dataLink_;
   std::string valueChecked_ = "True";
   std::string valueUnchecked_ = "False";
 };
-
-// What every control here does with CM_EXIT (its change goes into the
-// record; a value the record refuses keeps the focus on the control) and
-// CM_GETDATALINK; true when the message is answered.
-bool FieldControlMessage(TWinControl* Control, TFieldDataLink* Link, TMessage& Message);
 
 // ---------------------------------------------------------------- memo
 
@@ -67,23 +98,13 @@ bool FieldControlMessage(TWinControl* Control, TFieldDataLink* Link, TMessage& M
 // Typing edits the record when it can be edited; Esc shows the field again;
 // the text goes into the record when the memo is left or the record is
 // posted (UpdateRecord), not before.
-class TDBMemo : public TCustomMemo, public IFocusableControl {
+class TDBMemo : public TFieldControl<TCustomMemo> {
   FW_CLASS(TDBMemo, TCustomMemo)
 public:
   explicit TDBMemo(TComponent* AOwner);
   ~TDBMemo() override;
 
-  TDataSource* DataSource() const { return dataLink_->DataSource(); }
-  void SetDataSource(TDataSource* v);
-  const std::string& DataField() const { return dataLink_->FieldName(); }
-  void SetDataField(const std::string& v) { dataLink_->SetFieldName(v); }
-  TField* Field() const { return dataLink_->Field(); }
-  bool ReadOnly() const { return dataLink_->ReadOnly(); }
-  void SetReadOnly(bool v) { dataLink_->SetReadOnly(v); }
 
-  bool CanFocus() const override { return TCustomMemo::CanFocus(); }
-  void SetFocus() override { TCustomMemo::SetFocus(); }
-  void Dispatch(TMessage& Message) override;
 
 protected:
   void Change() override;
@@ -91,14 +112,12 @@ protected:
   void KeyPress(TChar& Key) override;
   void WMPaste(TMessage& Message) override;
   void WMCut(TMessage& Message) override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   void DataChange();
   void EditingChange();
   void UpdateData();
 
-  std::unique_ptr<TFieldDataLink> dataLink_;
   bool loading_ = false;
 };
 
@@ -113,19 +132,12 @@ private:
 // graphic fields (1 and 256 as 16-bit numbers, then the size of the rest as
 // a 32-bit number), which is skipped again when read. Content that is not a
 // picture shows nothing.
-class TDBImage : public TCustomControl, public IFocusableControl {
+class TDBImage : public TFieldControl<TCustomControl> {
   FW_CLASS(TDBImage, TCustomControl)
 public:
   explicit TDBImage(TComponent* AOwner);
   ~TDBImage() override;
 
-  TDataSource* DataSource() const { return dataLink_->DataSource(); }
-  void SetDataSource(TDataSource* v);
-  const std::string& DataField() const { return dataLink_->FieldName(); }
-  void SetDataField(const std::string& v) { dataLink_->SetFieldName(v); }
-  TField* Field() const { return dataLink_->Field(); }
-  bool ReadOnly() const { return dataLink_->ReadOnly(); }
-  void SetReadOnly(bool v) { dataLink_->SetReadOnly(v); }
   TPicture* Picture() const { return picture_.get(); }
   void SetPicture(const TPicture* v) { picture_->Assign(v); }
   bool Stretch() const { return stretch_; }
@@ -141,9 +153,6 @@ public:
   void CutToClipboard();
   void PasteFromClipboard();
 
-  bool CanFocus() const override { return TCustomControl::CanFocus(); }
-  void SetFocus() override { TCustomControl::SetFocus(); }
-  void Dispatch(TMessage& Message) override;
 
 protected:
   void Paint() override;
@@ -151,14 +160,12 @@ protected:
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(TChar& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   void DataChange();
   void UpdateData();
   void PictureChanged();
 
-  std::unique_ptr<TFieldDataLink> dataLink_;
   std::unique_ptr<TPicture> picture_;
   bool stretch_ = false;
   bool center_ = true;

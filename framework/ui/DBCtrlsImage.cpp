@@ -45,33 +45,18 @@ FW_PUBLISH(TDBImage) {
 }
 
 TDBImage::TDBImage(TComponent* AOwner)
-    : TCustomControl(AOwner), dataLink_(std::make_unique<TFieldDataLink>()), picture_(std::make_unique<TPicture>()) {
+    : TFieldControl(AOwner), picture_(std::make_unique<TPicture>()) {
   SetControlStyle({csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks, csReplicatable});
   SetColor(clWindow);
   SetParentColor(false);
   SetTabStop(true);
   SetBounds(0, 0, 105, 105);
   picture_->OnChange = [this](TObject*) { PictureChanged(); };
-  dataLink_->SetControl(this);
   dataLink_->OnDataChange = [this](TObject*) { DataChange(); };
   dataLink_->OnUpdateData = [this](TObject*) { UpdateData(); };
 }
 
-TDBImage::~TDBImage() {
-  dataLink_->OnDataChange = nullptr;
-  dataLink_->OnUpdateData = nullptr;
-  dataLink_->SetDataSource(nullptr);
-}
-
-void TDBImage::SetDataSource(TDataSource* v) {
-  dataLink_->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
-
-void TDBImage::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomControl::Notification(AComponent, Operation);
-  if (Operation == opRemove && dataLink_ && AComponent == DataSource()) SetDataSource(nullptr);
-}
+TDBImage::~TDBImage() = default;
 
 void TDBImage::SetStretch(bool v) {
   if (v == stretch_) return;
@@ -194,11 +179,6 @@ void TDBImage::KeyPress(TChar& Key) {
 void TDBImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (TabStop() && CanFocus()) SetFocus();
   TCustomControl::MouseDown(Button, Shift, X, Y);
-}
-
-void TDBImage::Dispatch(TMessage& Message) {
-  if (FieldControlMessage(this, dataLink_.get(), Message)) return;
-  TCustomControl::Dispatch(Message);
 }
 
 }  // namespace fw

@@ -829,9 +829,14 @@ TModalScope::~TModalScope() {
 
 FW_IMPLEMENT_CLASS(TApplication)
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), icon_(std::make_unique<TPicture>()) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), icon_(std::make_unique<TPicture>()) {
+  previousReporter_ = SetExceptionReporter([this](TObject* Sender) { HandleException(Sender); });
+}
 
-TApplication::~TApplication() { FreeForms(); }
+TApplication::~TApplication() {
+  FreeForms();
+  SetExceptionReporter(std::move(previousReporter_));
+}
 
 void TApplication::FreeForms() {
   // Newest first, as an owner frees; each form hears OnDestroy first.

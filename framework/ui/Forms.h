@@ -300,6 +300,8 @@ private:
   std::string title_;
   std::string helpFile_;
   std::unique_ptr<TPicture> icon_;
+  // What reported errors no caller could take before this application.
+  TExceptionReporter previousReporter_;
   TCustomForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool terminated_ = false;

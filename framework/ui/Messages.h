@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Chars.h"
 #include "Object.h"
 #include "Sets.h"
 
@@ -251,6 +252,19 @@ constexpr unsigned CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
 constexpr unsigned CN_COMMAND = CN_BASE + WM_COMMAND;
 
 // ---------------------------------------------------------------- keys
+
+// The characters that keys send in WM_CHAR where no letter is typed: Ctrl
+// with a letter sends the letter's place in the alphabet (Ctrl+C 3).
+constexpr TChar kCharCtrlC = 3;
+constexpr TChar kCharBackspace = 8;
+constexpr TChar kCharTab = 9;
+constexpr TChar kCharLineFeed = 10;  // Ctrl+Return
+constexpr TChar kCharReturn = 13;
+constexpr TChar kCharCtrlV = 22;
+constexpr TChar kCharCtrlX = 24;
+constexpr TChar kCharCtrlZ = 26;
+constexpr TChar kCharEscape = 27;
+constexpr TChar kCharSpace = 32;  // the first that is typed text
 
 // Virtual-key codes
 constexpr Word VK_LBUTTON = 0x01;

@@ -923,11 +923,13 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
       return;
     }
     case WM_CHAR: {
+      // The clipboard and undo keys act through their messages, which a
+      // descendant may handle (a data-aware edit starts editing first).
       switch (Message.WParam) {
-        case 22: Perform(WM_PASTE, 0, 0); return;
-        case 24: Perform(WM_CUT, 0, 0); return;
-        case 3: Perform(WM_COPY, 0, 0); return;
-        case 26: Perform(WM_UNDO, 0, 0); return;
+        case kCharCtrlV: Perform(WM_PASTE, 0, 0); return;
+        case kCharCtrlX: Perform(WM_CUT, 0, 0); return;
+        case kCharCtrlC: Perform(WM_COPY, 0, 0); return;
+        case kCharCtrlZ: Perform(WM_UNDO, 0, 0); return;
         default: break;
       }
       if (charCase_ != ecNormal) {
@@ -1214,7 +1216,7 @@ void TCustomMemo::SetWantReturns(bool v) {
 
 void TCustomMemo::KeyPress(TChar& Key) {
   TCustomEdit::KeyPress(Key);
-  if (Key == 13 && !wantReturns_) Key = 0;
+  if (Key == kCharReturn && !wantReturns_) Key = 0;
 }
 
 void TCustomMemo::DefaultHandler(TMessage& Message) {

@@ -7,8 +7,6 @@
 //
 //   Xvfb :57 -screen 0 1024x768x24 & DISPLAY=:57 build/normal/tools/vx-combo-walk/vx-combo-walk &
 //   DISPLAY=:57 xdotool mousemove 330 70 click 1; DISPLAY=:57 import -window root shot.png
-#include <stdlib.h>
-
 #include <cstdio>
 #include <string>
 
@@ -20,6 +18,7 @@
 #include "Vxdotdot.h"
 #include "Vxtable.h"
 #include "ToolArguments.h"
+#include "WalkTables.h"
 
 using namespace fw;
 using namespace vx;
@@ -27,52 +26,35 @@ using namespace vx;
 namespace {
 
 TvxTable* MakeCities(TComponent* owner, const std::string& dir) {
-  auto* t = new TvxTable(owner);
-  t->SetDatabaseName(dir);
-  t->SetTableName("Städte.db");
-  t->FieldDefs()->Add("Code", ftString, 4, true);
-  t->FieldDefs()->Add("Name", ftString, 20);
-  t->FieldDefs()->Add("Country", ftString, 16);
-  t->IndexDefs()->Add("", "Code", {ixPrimary});
+  TvxTable* t = tools::NewWalkTable(owner, dir, "Städte.db",
+                                    {{"Code", ftString, 4}, {"Name", ftString, 20}, {"Country", ftString, 16}});
   t->IndexDefs()->Add("ByName", "Name", {});
   t->CreateTable();
   t->Open();
-  const char* cities[][3] = {{"AMS", "Amsel", "Norland"},         {"BRN", "Brünnau", "Ostmark"},
-                             {"CEL", "Čelno", "Vardesh"},          {"DOR", "Dorrik", "Norland"},
-                             {"ELV", "Elvåsen", "Sølvland"},       {"FJO", "Fjordhavn", "Sølvland"},
-                             {"GRA", "Gravenau", "Ostmark"},       {"HAL", "Hallström", "Sølvland"},
-                             {"KAS", "Καστέλλι", "Thalassia"},     {"LOR", "Lorvik", "Norland"},
-                             {"MIR", "Мирогород", "Vostria"},      {"TUL", "Tullen", "Ostmark"},
-                             {"VAR", "Varne", "Vardesh"},          {"ZEL", "Zell am Moor", "Ostmark"}};
-  for (auto& c : cities) {
-    t->Append();
-    t->FieldByName("Code")->SetAsString(c[0]);
-    t->FieldByName("Name")->SetAsString(c[1]);
-    t->FieldByName("Country")->SetAsString(c[2]);
-    t->Post();
-  }
-  t->First();
+  tools::AppendRows(t, {{"AMS", "Amsel", "Norland"},
+                        {"BRN", "Brünnau", "Ostmark"},
+                        {"CEL", "Čelno", "Vardesh"},
+                        {"DOR", "Dorrik", "Norland"},
+                        {"ELV", "Elvåsen", "Sølvland"},
+                        {"FJO", "Fjordhavn", "Sølvland"},
+                        {"GRA", "Gravenau", "Ostmark"},
+                        {"HAL", "Hallström", "Sølvland"},
+                        {"KAS", "Καστέλλι", "Thalassia"},
+                        {"LOR", "Lorvik", "Norland"},
+                        {"MIR", "Мирогород", "Vostria"},
+                        {"TUL", "Tullen", "Ostmark"},
+                        {"VAR", "Varne", "Vardesh"},
+                        {"ZEL", "Zell am Moor", "Ostmark"}});
   return t;
 }
 
 TvxTable* MakeGuests(TComponent* owner, const std::string& dir) {
-  auto* t = new TvxTable(owner);
-  t->SetDatabaseName(dir);
-  t->SetTableName("Gäste.db");
-  t->FieldDefs()->Add("Name", ftString, 24, true);
-  t->FieldDefs()->Add("City", ftString, 4);
-  t->FieldDefs()->Add("Reply", ftString, 1);
-  t->FieldDefs()->Add("Note", ftString, 40);
-  t->IndexDefs()->Add("", "Name", {ixPrimary});
+  TvxTable* t = tools::NewWalkTable(
+      owner, dir, "Gäste.db",
+      {{"Name", ftString, 24}, {"City", ftString, 4}, {"Reply", ftString, 1}, {"Note", ftString, 40}});
   t->CreateTable();
   t->Open();
-  t->Append();
-  t->FieldByName("Name")->SetAsString("Zoë Ångström");
-  t->FieldByName("City")->SetAsString("LOR");
-  t->FieldByName("Reply")->SetAsString("Y");
-  t->FieldByName("Note")->SetAsString("Window seat, please");
-  t->Post();
-  t->First();
+  tools::AppendRows(t, {{"Zoë Ångström", "LOR", "Y", "Window seat, please"}});
   return t;
 }
 
@@ -96,8 +78,8 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
   if (!tools::Arguments(argc, argv, kUsage).empty()) tools::UsageError(kUsage);
   Application->Initialize();
-  char folder[] = "/tmp/vx-combo-walk-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
+  const std::string folder = tools::NewWalkFolder("vx-combo-walk");
+  if (folder.empty()) return 1;
   TForm* form = nullptr;
   Application->CreateForm(form);
   form->SetCaption("Gäste – Zoë Ångström");
@@ -113,17 +95,9 @@ int main(int argc, char** argv) {
   };
 
   Caption(form, 20, "City");
-  auto* city = new TvxDBLookupCombo(form);
-  city->SetParent(form);
+  TvxDBLookupCombo* city =
+      tools::NewCityLookup(form, cities, {"Name\t16\tCity", "Country\t12\tCountry", "Code\t5\tCode"}, "Code");
   city->SetBounds(120, 20, 220, 24);
-  city->Loaded();
-  city->SetOptions({loTitles, loColLines});
-  city->SetUseTFields(false);
-  city->Selected()->Add("Name\t16\tCity");
-  city->Selected()->Add("Country\t12\tCountry");
-  city->Selected()->Add("Code\t5\tCode");
-  city->SetLookupTable(cities);
-  city->SetLookupField("Code");
   city->SetDataSource(source);
   city->SetDataField("City");
 

@@ -22,7 +22,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <string>
@@ -35,6 +34,7 @@
 #include "Vxdblook.h"
 #include "Vxtable.h"
 #include "ToolArguments.h"
+#include "WalkTables.h"
 
 using namespace fw;
 using namespace vx;
@@ -70,38 +70,27 @@ std::string Badge(TColor colour, const std::string& letter, bool withHeader) {
 }
 
 TvxTable* MakeCities(TComponent* owner, const std::string& dir) {
-  auto* t = new TvxTable(owner);
-  t->SetDatabaseName(dir);
-  t->SetTableName("Cities.db");
-  t->FieldDefs()->Add("Name", ftString, 16, true);
-  t->FieldDefs()->Add("Country", ftString, 16);
-  t->IndexDefs()->Add("", "Name", {ixPrimary});
+  TvxTable* t = tools::NewWalkTable(owner, dir, "Cities.db", {{"Name", ftString, 16}, {"Country", ftString, 16}});
   t->CreateTable();
   t->Open();
-  const char* cities[][2] = {{"Amsel", "Norland"},   {"Brünnau", "Ostmark"}, {"Lorvik", "Norland"},
-                             {"Tullen", "Ostmark"},  {"Varne", "Vardesh"},   {"Zell am Moor", "Ostmark"}};
-  for (auto& c : cities) {
-    t->Append();
-    t->FieldByName("Name")->SetAsString(c[0]);
-    t->FieldByName("Country")->SetAsString(c[1]);
-    t->Post();
-  }
-  t->First();
+  tools::AppendRows(t, {{"Amsel", "Norland"},
+                        {"Brünnau", "Ostmark"},
+                        {"Lorvik", "Norland"},
+                        {"Tullen", "Ostmark"},
+                        {"Varne", "Vardesh"},
+                        {"Zell am Moor", "Ostmark"}});
   return t;
 }
 
 TvxTable* MakeGuests(TComponent* owner, const std::string& dir) {
-  auto* t = new TvxTable(owner);
-  t->SetDatabaseName(dir);
-  t->SetTableName("Guests.db");
-  t->FieldDefs()->Add("ID", ftInteger, 0, true);
-  t->FieldDefs()->Add("Name", ftString, 24);
-  t->FieldDefs()->Add("City", ftString, 16);
-  t->FieldDefs()->Add("Phone", ftString, 14);
-  t->FieldDefs()->Add("Attending", ftString, 1);
-  t->FieldDefs()->Add("Notes", ftMemo);
-  t->FieldDefs()->Add("Photo", ftGraphic);
-  t->IndexDefs()->Add("", "ID", {ixPrimary});
+  TvxTable* t = tools::NewWalkTable(owner, dir, "Guests.db",
+                                    {{"ID", ftInteger},
+                                     {"Name", ftString, 24},
+                                     {"City", ftString, 16},
+                                     {"Phone", ftString, 14},
+                                     {"Attending", ftString, 1},
+                                     {"Notes", ftMemo},
+                                     {"Photo", ftGraphic}});
   t->CreateTable();
   t->PictureMasks()->Add("Phone\t(###) ###-####\tT\tT");
   t->ControlType()->Add("City;LookupCombo;CityLookup");
@@ -121,21 +110,15 @@ TvxTable* MakeGuests(TComponent* owner, const std::string& dir) {
                              {"Kasimir Lund", "Varne", "", "N"},
                              {"Lotte Marek", "Lorvik", "(555) 555-0142", "Y"}};
   const TColor colours[] = {clNavy, clMaroon, clGreen, clPurple, clTeal, clOlive};
+  std::vector<std::vector<std::string>> rows;
   int id = 1;
   for (auto& g : guests) {
-    t->Append();
-    t->FieldByName("ID")->SetAsInteger(id);
-    t->FieldByName("Name")->SetAsString(g[0]);
-    t->FieldByName("City")->SetAsString(g[1]);
-    t->FieldByName("Phone")->SetAsString(g[2]);
-    t->FieldByName("Attending")->SetAsString(g[3]);
-    t->FieldByName("Notes")->SetAsString(std::string("Seat ") + g[0] + " near the window.");
     std::string letter(g[0], static_cast<std::size_t>(static_cast<unsigned char>(g[0][0]) < 0x80 ? 1 : 2));
-    t->FieldByName("Photo")->SetAsString(Badge(colours[id % 6], letter, id % 2 == 0));
-    t->Post();
+    rows.push_back({std::to_string(id), g[0], g[1], g[2], g[3], std::string("Seat ") + g[0] + " near the window.",
+                    Badge(colours[id % 6], letter, id % 2 == 0)});
     ++id;
   }
-  t->First();
+  tools::AppendRows(t, rows);
   return t;
 }
 
@@ -256,8 +239,8 @@ int main(int argc, char** argv) {
   else if (!args.empty() && !multi) tools::UsageError(kUsage);
   SetQtApplicationArguments(argc, argv);
   Application->Initialize();
-  char folder[] = "/tmp/vx-grid-walk-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
+  const std::string folder = tools::NewWalkFolder("vx-grid-walk");
+  if (folder.empty()) return 1;
   TForm* form = nullptr;
   Application->CreateForm(form);
   form->SetCaption("Guests");
@@ -272,16 +255,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   // The city's control: a lookup combo the grid lays over the current cell.
-  auto* city = new TvxDBLookupCombo(form);
+  TvxDBLookupCombo* city = tools::NewCityLookup(form, cities, {"Name\t14\tCity", "Country\t10\tCountry"}, "Name");
   city->SetName("CityLookup");
-  city->SetParent(form);
-  city->Loaded();
-  city->SetOptions({loTitles, loColLines});
-  city->SetUseTFields(false);
-  city->Selected()->Add("Name\t14\tCity");
-  city->Selected()->Add("Country\t10\tCountry");
-  city->SetLookupTable(cities);
-  city->SetLookupField("Name");
   city->SetDropDownWidth(220);
   auto* grid = new TvxDBGrid(form);
   grid->SetName("GuestGrid");

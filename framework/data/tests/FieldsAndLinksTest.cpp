@@ -4,6 +4,7 @@
 
 #include "EngineFixture.h"
 #include "FormReader.h"
+#include "Scope.h"
 #include "Strings.h"
 
 namespace fwtest {
@@ -82,6 +83,7 @@ TEST_F(Fields, MemoContentGoesThroughStringsStreamsAndThePost) {
     auto s = t->CreateBlobStream(notes, bmWrite);
     std::string big(100000, 'x');
     s->WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
+    s->Commit();
   }
   EXPECT_EQ(notes->AsString().size(), 100000u);
   t->Cancel();  // the written content goes with the edit
@@ -99,6 +101,41 @@ TEST_F(Fields, MemoContentGoesThroughStringsStreamsAndThePost) {
   TStringStream out;
   notes->SaveToStream(out);
   EXPECT_EQ(out.DataString(), "first line\r\nzweite Zeile\r\n");
+}
+
+TEST_F(Fields, ABlobWriteThatCannotBeStoredIsRaisedAtCommitAndReportedWhenNeverCommitted) {
+  TTable* t = OpenGuests(1);
+  TField* notes = t->FieldByName("Notes");
+  std::vector<std::string> reported;
+  TExceptionReporter before = SetExceptionReporter([&reported](TObject*) {
+    try {
+      throw;
+    } catch (const Exception& e) {
+      reported.push_back(e.Message());
+    }
+  });
+  TScopeExit restore([&before] { SetExceptionReporter(std::move(before)); });
+
+  // The edit ended under the stream: what was written has nowhere to go.
+  t->Edit();
+  auto s = t->CreateBlobStream(notes, bmWrite);
+  s->WriteBuffer("lost", 4);
+  t->Cancel();
+  EXPECT_THROW(s->Commit(), EDatabaseError);
+  EXPECT_TRUE(reported.empty());
+  s.reset();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("not in edit or insert mode"), std::string::npos) << reported[0];
+
+  // A committed write is not stored again when the stream is freed.
+  t->Edit();
+  s = t->CreateBlobStream(notes, bmWrite);
+  s->WriteBuffer("kept", 4);
+  s->Commit();
+  t->Post();
+  s.reset();
+  EXPECT_EQ(notes->AsString(), "kept");
+  EXPECT_EQ(reported.size(), 1u);
 }
 
 TEST_F(Fields, CalculatedAndLookupFieldsAreComputedForEveryBufferedRecord) {

@@ -10,6 +10,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "MemDataSet.h"
+#include "NotesTable.h"
 #include "Table.h"
 #include "TempDir.h"
 #include "UiTest.h"
@@ -103,22 +104,7 @@ class DBBlobTest : public UiTest {
 protected:
   DBBlobTest() : form(std::make_unique<TForm>(nullptr)) {
     form->SetBounds(40, 40, 360, 260);
-    table = new TTable(form.get());
-    table->SetDatabaseName(temp.Path());
-    table->SetTableName("Guests.db");
-    table->FieldDefs()->Add("ID", ftInteger, 0, true);
-    table->FieldDefs()->Add("Notes", ftMemo);
-    table->FieldDefs()->Add("Photo", ftGraphic);
-    table->IndexDefs()->Add("", "ID", {ixPrimary});
-    table->CreateTable();
-    table->Open();
-    for (int i = 1; i <= 3; ++i) {
-      table->Append();
-      table->FieldByName("ID")->SetAsInteger(i);
-      table->FieldByName("Notes")->SetAsString("note " + std::to_string(i));
-      table->Post();
-    }
-    table->First();
+    table = MakeNotesTable(form.get(), temp.Path(), {"note 1", "note 2", "note 3"});
     source = new TDataSource(form.get());
     source->SetDataSet(table);
   }

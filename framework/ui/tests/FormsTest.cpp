@@ -281,6 +281,14 @@ TEST_F(FormsTest, ExceptionsFromHandlersAreShownAndTheLoopGoesOn) {
   Application->OnException = nullptr;
   EXPECT_EQ(seen, "ok: 'x' is not a valid integer value");
   EXPECT_EQ(messages->Requests.size(), 1u);
+  // An error that no caller can take (one met in a destructor) is shown alike.
+  try {
+    throw EWriteError("Stream write error");
+  } catch (...) {
+    ReportException(nullptr);
+  }
+  ASSERT_EQ(messages->Requests.size(), 2u);
+  EXPECT_EQ(messages->Requests[1].Text, "Stream write error.");
 }
 
 TEST_F(FormsTest, ApplicationMessageBoxAsksTheServiceAndGivesItsAnswer) {
