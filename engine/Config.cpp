@@ -508,30 +508,55 @@ std::string Config::Setting(const CfgPath& path, std::string_view option) const 
 Config::Target Config::ResolveDatabase(const std::string& name) {
   if (name.find('/') == std::string::npos) {
     if (std::optional<Alias> a = FindAlias(name)) {
-      if (!SameName(a->type, "STANDARD")) Fail(ORVEX_ERR_NOTSUPPORTED, a->name + ": " + WhyNotOpened(a->type));
+      if (!SameName(a->type, "STANDARD")) {
+        if (std::optional<Refusal> r = WhyNotOpened(a->type)) Fail(r->code, a->name + ": " + r->why);
+        OdbcTarget odbc;
+        ForLayers(Mode(), [&](const CfgStore& l, unsigned) {
+          const Section* s = l.Find(AliasInfo(a->name));
+          if (s) {
+            odbc.dsn = s->Value("ODBC DSN");
+            odbc.userName = s->Value("USER NAME");
+            odbc.readOnly = SameName(s->Value("OPEN MODE"), "READ ONLY");
+          }
+          return s != nullptr;
+        });
+        odbc.alias = a->name;
+        odbc.driver = a->type;
+        if (odbc.dsn.empty()) Fail(ORVEX_ERR_NODATASOURCE, a->name + ": its ODBC DSN is empty");
+        return {{}, {}, std::move(odbc)};
+      }
       if (a->path.empty()) Fail(ORVEX_ERR_DIRNOTFOUND, a->name + ": no PATH");
-      return {a->path, a->defaultDriver};
+      return {a->path, a->defaultDriver, std::nullopt};
     }
   }
-  return {name, Setting(kSystemInit, "DEFAULT DRIVER")};
+  return {name, Setting(kSystemInit, "DEFAULT DRIVER"), std::nullopt};
 }
 
-std::string Config::WhyNotOpened(const std::string& driver) {
-  std::string odbc;
+std::optional<Config::Refusal> Config::WhyNotOpened(const std::string& driver) {
+  std::string dll, odbc;
   ForLayers(Mode(), [&](const CfgStore& l, unsigned) {
     const Section* init = l.Find({"DRIVERS", driver, "INIT"});
-    if (init) odbc = init->Value("ODBC DRIVER");
+    if (init) {
+      dll = init->Value("DLL32");
+      odbc = init->Value("ODBC DRIVER");
+    }
     return init != nullptr;
   });
+  if (dll != ORVEX_DLL32_ODBC)
+    return Refusal{ORVEX_ERR_NOTSUPPORTED, driver + " is an SQL link, whose vendor's client this engine lacks: use an "
+                                                    "ODBC data source"};
   if (!odbc.empty()) {
     OdbcInventory inv = ReadOdbcInventory();
     auto found = std::find_if(inv.drivers.begin(), inv.drivers.end(),
                               [&](const OdbcInventory::Driver& d) { return SameName(d.description, odbc); });
-    if (found == inv.drivers.end()) return "no ODBC driver \"" + odbc + "\" is installed";
-    if (!LibraryLoads(found->library))
-      return "cannot load the ODBC driver " + (found->library.empty() ? "\"" + odbc + "\"" : found->library);
+    if (found == inv.drivers.end()) return Refusal{ORVEX_ERR_ODBCDRIVER, "no ODBC driver \"" + odbc + "\" is installed"};
+    // a bare name is found in the driver manager's own folder, which its connect searches
+    const bool bare = found->library.find('/') == std::string::npos && !found->library.empty();
+    if (!bare && !LibraryLoads(found->library))
+      return Refusal{ORVEX_ERR_ODBCDRIVER,
+                     "cannot load the ODBC driver " + (found->library.empty() ? "\"" + odbc + "\"" : found->library)};
   }
-  return "this engine opens no databases through " + driver;
+  return std::nullopt;
 }
 
 NewTableSettings SettingsForNewTable(const char* driver) {

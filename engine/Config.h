@@ -78,6 +78,12 @@ bool IsListedDriver(std::string_view name);  // a name the driver list shows
 
 class Session;
 
+// What opening an alias of an ODBC-based driver needs (OdbcDatabase).
+struct OdbcTarget {
+  std::string alias, driver, dsn, userName;
+  bool readOnly = false;  // OPEN MODE READ ONLY
+};
+
 class Config {
 public:
   static Config& Get();
@@ -119,16 +125,23 @@ public:
   // ------------------------------------------------------------ the engine's own settings
   // A value of the session and persistent layers; "" when missing.
   std::string Setting(const CfgPath& path, std::string_view option) const;
-  // What a folder opened as a database is: its directory and the driver of
-  // table names without an extension.
+  // What a name opened as a database is: a folder, its directory and the
+  // driver of table names without an extension; or an alias of an
+  // ODBC-based driver, what its connection needs (odbc set).
   struct Target {
     std::string directory, defaultDriver;
+    std::optional<OdbcTarget> odbc;
   };
   Target ResolveDatabase(const std::string& name);
-  // Why an alias of a driver other than STANDARD does not open: the library
-  // of its ODBC driver cannot be loaded (named), its ODBC driver is not
-  // installed, or this engine opens no databases through the driver.
-  std::string WhyNotOpened(const std::string& driver);
+  // Why an alias of a driver other than STANDARD does not open, or nothing
+  // for an ODBC-based driver that may: the library of its ODBC driver cannot
+  // be loaded (named), its ODBC driver is not installed (both
+  // ORVEX_ERR_ODBCDRIVER), or it is an SQL link (ORVEX_ERR_NOTSUPPORTED).
+  struct Refusal {
+    OrvexResult code;
+    std::string why;
+  };
+  std::optional<Refusal> WhyNotOpened(const std::string& driver);
 
 private:
   Config();

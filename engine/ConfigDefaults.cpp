@@ -21,7 +21,10 @@ struct DefaultSection {
   std::vector<DefaultOption> options;
 };
 
-const std::string kNoServer = " Kept for the administrator: this engine opens no databases of this driver.";
+const std::string kNoServer =
+    " Kept for the administrator: an SQL link needs its vendor's client, which this engine lacks; use ODBC.";
+const std::string kNotOverOdbc = " No effect on databases reached through ODBC.";
+const std::string kAtOpen = " Takes effect when the alias is next opened.";
 const std::string kAtStart = " Takes effect when a program next starts the engine.";
 
 DefaultOption Version() { return {"VERSION", "1.0", "Version of the driver's settings. Read only."}; }
@@ -33,26 +36,31 @@ DefaultOption Dll32(const char* library) {
           "The driver's library. Read only, but for SYBASE and MSACCESS, which have two to choose from." + kNoServer};
 }
 
-// The DB OPEN options that every SQL link has, and the ODBC template too.
-std::vector<DefaultOption> ServerOptions(std::vector<DefaultOption> own) {
+// The DB OPEN options that every SQL link has, and the ODBC template too,
+// where USER NAME and OPEN MODE take effect and the others none.
+std::vector<DefaultOption> ServerOptions(std::vector<DefaultOption> own, bool odbc = false) {
+  const std::string& unused = odbc ? kNotOverOdbc : kNoServer;
+  const std::string& used = odbc ? kAtOpen : kNoServer;
   std::vector<DefaultOption> common = {
-      {"USER NAME", "", "User name offered when the database is opened." + kNoServer},
-      {"OPEN MODE", "READ/WRITE", "READ/WRITE or READ ONLY: how the database is opened." + kNoServer},
-      {"SCHEMA CACHE SIZE", "8", "Number of tables whose structure is kept in memory." + kNoServer},
+      {"USER NAME", "", "User name offered when the database is opened." + used},
+      {"OPEN MODE", "READ/WRITE",
+       "READ/WRITE or READ ONLY: how the database is opened; a read-only one keeps no change a statement makes." +
+           used},
+      {"SCHEMA CACHE SIZE", "8", "Number of tables whose structure is kept in memory." + unused},
       {"SCHEMA CACHE TIME", "-1",
-       "Seconds a table's structure stays in the schema cache: -1 until the database closes, 0 none." + kNoServer},
+       "Seconds a table's structure stays in the schema cache: -1 until the database closes, 0 none." + unused},
       {"ENABLE SCHEMA CACHE", "FALSE",
-       "TRUE: table structures are kept between sessions in files in SCHEMA CACHE DIR." + kNoServer},
-      {"SCHEMA CACHE DIR", "", "Folder of the schema cache files." + kNoServer},
-      {"SQLQRYMODE", "", "Where queries run: LOCAL, SERVER, or empty for the server first." + kNoServer},
+       "TRUE: table structures are kept between sessions in files in SCHEMA CACHE DIR." + unused},
+      {"SCHEMA CACHE DIR", "", "Folder of the schema cache files." + unused},
+      {"SQLQRYMODE", "", "Where queries run: LOCAL, SERVER, or empty for the server first." + unused},
       {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT",
        "NOT SHARED, SHARED AUTOCOMMIT or SHARED NOAUTOCOMMIT: whether SQL passed to the server shares the "
        "connection, and commits." +
-           kNoServer},
-      {"LANGDRIVER", "", "Language driver of the server's texts: their character set and order." + kNoServer},
-      {"ENABLE BCD", "FALSE", "TRUE: decimal numbers are read as packed decimals, not floating point." + kNoServer},
-      {"MAX ROWS", "-1", "Most rows a query fetches; -1 for no limit." + kNoServer},
-      {"BATCH COUNT", "200", "Records changed before a batch operation commits." + kNoServer},
+           unused},
+      {"LANGDRIVER", "", "Language driver of the server's texts: their character set and order." + unused},
+      {"ENABLE BCD", "FALSE", "TRUE: decimal numbers are read as packed decimals, not floating point." + unused},
+      {"MAX ROWS", "-1", "Most rows a query fetches; -1 for no limit." + unused},
+      {"BATCH COUNT", "200", "Records changed before a batch operation commits." + unused},
   };
   own.insert(own.end(), common.begin(), common.end());
   return own;
@@ -162,9 +170,9 @@ const std::vector<DefaultSection>& Defaults() {
        {Version(),
         Type("SERVER"),
         {"DLL32", ORVEX_DLL32_ODBC, "The library of ODBC-based drivers. Read only."},
-        {"ODBC DRIVER", "", "The unixODBC driver this driver uses, by its name in odbcinst.ini." + kNoServer}}},
+        {"ODBC DRIVER", "", "The unixODBC driver this driver uses, by its name in odbcinst.ini." + kAtOpen}}},
       {"\\DRIVERS\\ODBC\\DB OPEN",
-       ServerOptions({{"ODBC DSN", "", "The unixODBC data source that the alias connects to." + kNoServer}})},
+       ServerOptions({{"ODBC DSN", "", "The unixODBC data source that the alias connects to." + kAtOpen}}, true)},
       {"\\SYSTEM\\INIT",
        {{"VERSION", "1.0", "Version of the engine's settings. Read only."},
         {"DEFAULT DRIVER", "KALMURE",

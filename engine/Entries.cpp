@@ -14,6 +14,7 @@
 #include "Cursor.h"
 #include "Errors.h"
 #include "Handles.h"
+#include "OdbcDatabase.h"
 #include "Qbe.h"
 #include "SqlSession.h"
 #include "Statements.h"
@@ -36,7 +37,7 @@ OrvexResult Guard(F&& body) noexcept {
     body();
     return ORVEX_OK;
   } catch (const Error& e) {
-    SetLastError(e.Code(), e.Detail());
+    SetLastError(e.Code(), e.Detail(), e.Records());
     return e.Code();
   } catch (const std::bad_alloc&) {
     SetLastError(ORVEX_ERR_NOMEMORY, {});
@@ -112,9 +113,18 @@ void Flag(std::uint16_t v, const char* what) {
   if (v > 1) Fail(ORVEX_ERR_INVALIDPARAM, what);
 }
 
+// A database of desktop tables: a folder's, not a server's.
+Database& Desktop(hOrvexDb db) {
+  Database& d = Db(db);
+  if (OdbcDatabase* o = AsOdbc(d))
+    Fail(ORVEX_ERR_NOTSUPPORTED, o->Alias() + ": table cursors on an SQL server's tables are not supported; read and "
+                                              "change them with SQL statements");
+  return d;
+}
+
 // A table of a database, named without an extension: of the database's default driver.
 TablePath Resolve(hOrvexDb db, const char* tableName, const char* driverType) {
-  const Database& d = Db(db);
+  const Database& d = Desktop(db);
   if ((!driverType || !*driverType) && !d.DefaultDriver().empty() && tableName) {
     const char* file = std::strrchr(tableName, '/');
     if (!std::strchr(file ? file : tableName, '.'))
@@ -132,19 +142,32 @@ bool HasTableExtension(const std::string& name) {
 
 // ---------------------------------------------------------------- databases and tables
 
-OrvexResult OpenDatabase(const char* name, const char* type, hOrvexDb* db) {
+OrvexResult OpenDatabaseLogin(const char* name, const char* userName, const char* password, hOrvexDb* db) {
   return Guard([&] {
     Need(db, "database handle") = 0;
     std::string given = &Need(name, "database name");
-    if (type && *type && FoldedCompare(type, "STANDARD") != 0) Fail(ORVEX_ERR_UNKNOWNTYPE, type);
     if (given.empty()) Fail(ORVEX_ERR_INVALIDPARAM, "database name");
     Config::Target target = Config::Get().ResolveDatabase(given);
+    if (target.odbc) {
+      std::string user = userName ? userName : target.odbc->userName;
+      *db = TheHandles().Add(std::make_unique<OdbcDatabase>(*target.odbc, user, password ? password : ""));
+      return;
+    }
     std::string& dir = target.directory;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail(ORVEX_ERR_DIRNOTFOUND, dir);
     *db = TheHandles().Add(std::make_unique<Database>(dir, target.defaultDriver));
   });
+}
+
+OrvexResult OpenDatabase(const char* name, const char* type, hOrvexDb* db) {
+  if (type && *type && FoldedCompare(type, "STANDARD") != 0) {
+    if (db) *db = 0;
+    SetLastError(ORVEX_ERR_UNKNOWNTYPE, type);
+    return ORVEX_ERR_UNKNOWNTYPE;
+  }
+  return OpenDatabaseLogin(name, nullptr, nullptr, db);
 }
 
 OrvexResult CloseDatabase(hOrvexDb* db) {
@@ -159,6 +182,11 @@ OrvexResult CloseDatabase(hOrvexDb* db) {
 OrvexResult OpenTableList(hOrvexDb db, hOrvexCursor* cursor) {
   return Guard([&] {
     Need(cursor, "cursor handle") = 0;
+    if (AsOdbc(Db(db))) {
+      // a server's tables are read through statements, not listed as files
+      *cursor = TheHandles().Add(std::make_unique<ListCursor>(sizeof(OrvexTableListRec), std::vector<std::string>()));
+      return;
+    }
     const std::string& dir = Db(db).Directory();
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.c_str());
@@ -275,6 +303,14 @@ OrvexResult OpenVchkList(hOrvexDb db, const char* tableName, const char* driverT
       records.emplace_back(reinterpret_cast<const char*>(&c.desc), sizeof c.desc);
     *cursor = TheHandles().Add(std::make_unique<ListCursor>(sizeof(OrvexVchkDesc), std::move(records)));
   });
+}
+
+OrvexResult GetErrorEntry(std::uint16_t entry, OrvexResult* code, std::int32_t* nativeCode, char* message) {
+  if (!code || !nativeCode || !message) return ORVEX_ERR_INVALIDPARAM;
+  std::string text;
+  if (!ErrorEntry(entry, *code, *nativeCode, text)) return ORVEX_ERR_NOENTRIES;
+  std::memcpy(message, text.c_str(), text.size() + 1);
+  return ORVEX_OK;
 }
 
 OrvexResult GetErrorText(OrvexResult code, char* text) {
@@ -549,6 +585,12 @@ OrvexResult QAlloc(hOrvexDb db, std::uint16_t language, OrvexHandle* stmt) {
   return Guard([&] {
     Need(stmt, "statement handle") = 0;
     Database& d = Db(db);
+    if (OdbcDatabase* o = AsOdbc(d)) {
+      if (language != ORVEX_LANG_SQL)
+        Fail(ORVEX_ERR_NOTSUPPORTED, o->Alias() + ": query by example reads desktop tables; an SQL server takes SQL");
+      *stmt = TheHandles().Add(std::make_unique<OdbcStatement>(*o));
+      return;
+    }
     if (language == ORVEX_LANG_QBE) *stmt = TheHandles().Add(std::make_unique<QbeStatement>(SqlOf(d)));
     else if (language == ORVEX_LANG_SQL) *stmt = TheHandles().Add(std::make_unique<Statement>(SqlOf(d)));
     else Fail(ORVEX_ERR_INVALIDPARAM, "language");
@@ -601,7 +643,11 @@ OrvexResult OpenProcList(hOrvexDb db, hOrvexCursor* cursor) {
   return Guard([&] {
     Need(cursor, "cursor handle") = 0;
     std::vector<std::string> records;
-    for (const auto& [name, file] : ProcedureFiles(Db(db).Directory())) {
+    Database& d = Db(db);
+    // a server's procedures are called in its own SQL
+    std::vector<std::pair<std::string, std::string>> procedures;
+    if (!AsOdbc(d)) procedures = ProcedureFiles(d.Directory());
+    for (const auto& [name, file] : procedures) {
       OrvexProcListRec r{};
       CopyText(r.name, sizeof r.name, name);
       records.emplace_back(reinterpret_cast<const char*>(&r), sizeof r);
@@ -611,13 +657,17 @@ OrvexResult OpenProcList(hOrvexDb db, hOrvexCursor* cursor) {
 }
 
 OrvexResult BeginTran(hOrvexDb db, std::uint16_t isolation) {
-  return Guard([&] { SqlOf(Db(db))->Begin(isolation); });
+  return Guard([&] {
+    if (OdbcDatabase* o = AsOdbc(Db(db))) return o->Begin(isolation);
+    SqlOf(Db(db))->Begin(isolation);
+  });
 }
 
 OrvexResult EndTran(hOrvexDb db, std::uint16_t commit) {
   return Guard([&] {
     Database& d = Db(db);
     Flag(commit, "commit");
+    if (OdbcDatabase* o = AsOdbc(d)) return o->End(commit != 0);
     if (!d.Sql()) Fail(ORVEX_ERR_NOTRANSACTION);
     d.Sql()->End(commit != 0);
   });
@@ -679,9 +729,11 @@ OrvexResult GetProp(OrvexHandle object, std::uint32_t property, void* value, std
       if (property == ORVEX_STMT_AUXTABLES) return put(q->AuxiliaryTables() ? 1 : 0);
       if (property == ORVEX_STMT_BLANKZERO) return put(q->BlanksAsZero() ? 1 : 0);
     }
-    bool in = d && d->Sql() && d->Sql()->InTransaction();
+    OdbcDatabase* o = d ? AsOdbc(*d) : nullptr;
+    bool in = o ? o->InTransaction() : d && d->Sql() && d->Sql()->InTransaction();
     if (d && property == ORVEX_DB_IN_TRANSACTION) return put(in ? 1 : 0);
-    if (d && property == ORVEX_DB_ISOLATION) return put(in ? d->Sql()->Isolation() : 0);
+    if (d && property == ORVEX_DB_ISOLATION) return put(in ? (o ? o->Isolation() : d->Sql()->Isolation()) : 0);
+    if (d && property == ORVEX_DB_SERVER) return put(o ? 1 : 0);
     Fail(ORVEX_ERR_NOTSUPPORTED, "property");
   });
 }

@@ -84,17 +84,28 @@ constexpr Message kMessages[] = {
     {ORVEX_ERR_TOOMANYTABLES, "Too many tables in use by statements"},
     {ORVEX_ERR_CANCELLED, "Operation cancelled"},
     {ORVEX_ERR_QBESYNTAX, "QBE syntax error"},
+    {ORVEX_ERR_ODBCDRIVER, "ODBC driver not available"},
+    {ORVEX_ERR_NODATASOURCE, "ODBC data source not found"},
+    {ORVEX_ERR_LOGINREFUSED, "Login refused by the server"},
+    {ORVEX_ERR_NOSERVER, "Cannot reach the server"},
+    {ORVEX_ERR_SERVER, "Server error"},
 };
 
 struct LastError {
   OrvexResult code = ORVEX_OK;
   std::string detail;
+  std::vector<ServerRecord> records;
 };
 
 // The engine is called from one thread at a time, so one is enough.
 LastError& Last() {
   static LastError last;
   return last;
+}
+
+LastError& Noted() {
+  static LastError noted;
+  return noted;
 }
 
 // Start of the UTF-8 character that holds byte i.
@@ -119,6 +130,16 @@ std::string Shorten(const std::string& detail, std::size_t n) {
 }  // namespace
 
 void Fail(OrvexResult code, std::string detail) { throw Error(code, std::move(detail)); }
+
+void FailServer(OrvexResult code, std::vector<ServerRecord> records, const std::string& prefix) {
+  std::string detail = prefix;
+  if (!records.empty()) detail += (detail.empty() ? "" : ": ") + records.front().message;
+  throw Error(code, std::move(detail), std::move(records));
+}
+
+void NoteServerRecords(OrvexResult code, const std::string& detail, std::vector<ServerRecord> records) {
+  Noted() = {code, detail, std::move(records)};
+}
 
 std::string PathDetail(OrvexResult code, const std::string& path, const std::string& rest) {
   constexpr std::size_t kMinPath = 40;
@@ -148,9 +169,11 @@ std::string BusyDetail(const std::string& table) {
   return table + ": another program is changing it; try again once it has finished";
 }
 
-void SetLastError(OrvexResult code, std::string detail) {
-  Last().code = code;
-  Last().detail = std::move(detail);
+void SetLastError(OrvexResult code, std::string detail, std::vector<ServerRecord> records) {
+  LastError& noted = Noted();
+  if (records.empty() && noted.code == code && noted.detail == detail) records = std::move(noted.records);
+  noted = {};
+  Last() = {code, std::move(detail), std::move(records)};
 }
 
 std::string ErrorText(OrvexResult code) {
@@ -161,6 +184,33 @@ std::string ErrorText(OrvexResult code) {
     text += ": " + Shorten(last.detail, kMax - text.size() - 2);
   if (text.size() > kMax) text.resize(CharStart(text, kMax));
   return text;
+}
+
+bool ErrorEntry(std::uint16_t entry, OrvexResult& code, std::int32_t& native, std::string& message) {
+  constexpr std::size_t kMax = ORVEX_ERROR_ENTRY_SIZE - 1;
+  const LastError& last = Last();
+  if (last.code == ORVEX_OK || entry == 0 || entry > last.records.size() + 1) return false;
+  code = last.code;
+  if (entry == 1 && last.records.empty()) {
+    native = 0;
+    message = ErrorText(last.code);
+  } else if (entry == 1) {
+    // the server's message follows as an entry of its own
+    native = last.records.front().native;
+    message = MessageOf(last.code);
+    const std::string& first = last.records.front().message;
+    std::string own = last.detail;
+    if (own.size() >= first.size() && own.compare(own.size() - first.size(), first.size(), first) == 0)
+      own.resize(own.size() - first.size());
+    while (!own.empty() && (own.back() == ' ' || own.back() == ':')) own.pop_back();
+    if (!own.empty()) message += ": " + own;
+  } else {
+    const ServerRecord& r = last.records[entry - 2u];
+    native = r.native;
+    message = r.state.empty() ? r.message : "[" + r.state + "] " + r.message;
+  }
+  if (message.size() > kMax) message.resize(CharStart(message, kMax));
+  return true;
 }
 
 }  // namespace orvex

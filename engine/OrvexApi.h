@@ -146,7 +146,16 @@ typedef void* (*OrvexEntryFn)(unsigned ordinal);
 /* 0x2E: query by example (section 9) */
 #define ORVEX_ERR_QBESYNTAX       0x2E01 /* QBE syntax error: the detail names the line, the cell and what was expected */
 
+/* 0x2F: SQL servers reached through ODBC (section 9); the report's entries
+ * (299) carry the driver's diagnostic records and the server's own codes */
+#define ORVEX_ERR_ODBCDRIVER      0x2F01 /* ODBC driver not available: the driver manager or the driver's library cannot be loaded, or the driver is not installed */
+#define ORVEX_ERR_NODATASOURCE    0x2F02 /* ODBC data source not found */
+#define ORVEX_ERR_LOGINREFUSED    0x2F03 /* Login refused by the server: the user name or password is wrong */
+#define ORVEX_ERR_NOSERVER        0x2F04 /* Cannot reach the server: it is not running, not listening there, or did not answer in time */
+#define ORVEX_ERR_SERVER          0x2F05 /* Server error: the server refused a statement or failed it; the detail is its message */
+
 #define ORVEX_ERROR_TEXT_SIZE 128 /* 127 bytes of text and a NUL */
+#define ORVEX_ERROR_ENTRY_SIZE 512 /* an entry of the error report (299): 511 bytes and a NUL */
 
 /* ------------------------------------------------- 3. Field types, record buffer */
 
@@ -489,6 +498,14 @@ typedef struct {
     (db, descCount, desc, saveAs, keyViolName, problemsName, analyseOnly))                         \
   /* 298: the message of a code, at most 127 bytes and a NUL, into text[128] */                    \
   X(ORVEX_GET_ERROR_TEXT, 298, GetErrorText, (OrvexResult code, char* text), (code, text))         \
+  /* 299: an entry of the report of the engine's last failure, from 1: its code, the server's      \
+   * own code (0 when no server gave one) and its message into message[ORVEX_ERROR_ENTRY_SIZE].   \
+   * Entry 1 is the failure: the text 298 gives, or for a server's failure the code's message      \
+   * and the server's code of its first diagnostic record; entries 2 on are those records, each     \
+   * "[SQLSTATE] text" whole, with its code. ORVEX_ERR_NOENTRIES past the last, and for entry 1   \
+   * when nothing failed. */                                                                       \
+  X(ORVEX_GET_ERROR_ENTRY, 299, GetErrorEntry, (uint16_t entry, OrvexResult* code,                 \
+     int32_t* nativeCode, char* message), (entry, code, nativeCode, message))                      \
   /* 400: write the persistent configuration (section 8) to path, or to the active file when       \
    * path is NULL; file must be 0 and flag -1. The store and the active file stay as they are,     \
    * and a failed or killed save leaves the old file whole. */                                     \
@@ -507,10 +524,10 @@ typedef struct {
   X(ORVEX_MERGE_CONFIG_FILE, 410, MergeConfigFile, (OrvexHandle session, OrvexHandle file,         \
      uint16_t overwrite), (session, file, overwrite))                                              \
   /* 500: open a database: a directory, or an alias of the current mode (a name without '/';     \
-   * section 8), the alias winning ("STANDARD" type; type may be NULL or ""). An alias of           \
-   * another driver answers ORVEX_ERR_NOTSUPPORTED, its detail saying why: the library of           \
-   * its ODBC driver cannot be loaded (named), its ODBC driver is not installed, or this            \
-   * engine opens no databases through the driver. */                                               \
+   * section 8), the alias winning ("STANDARD" type; type may be NULL or ""). An alias of an       \
+   * ODBC-based driver opens its data source (section 9, SQL servers) with its USER NAME and no    \
+   * password, as 508 does. An alias of an SQL link answers ORVEX_ERR_NOTSUPPORTED, its detail     \
+   * saying why. */                                                                                \
   X(ORVEX_OPEN_DATABASE, 500, OpenDatabase, (const char* name, const char* type, hOrvexDb* db),    \
     (name, type, db))                                                                              \
   /* 501: close a database; *db becomes 0. Its cursors stay usable until closed. */                \
@@ -547,6 +564,10 @@ typedef struct {
      OrvexFieldDesc* fields), (cursor, capacity, fields))                                          \
   X(ORVEX_GET_INDEX_DESCS, 507, GetIndexDescs, (hOrvexCursor cursor, uint16_t capacity,            \
      OrvexIndexDesc* indexes), (cursor, capacity, indexes))                                        \
+  /* 508: open a database as 500 does, an ODBC alias with a user name (NULL: the alias's USER     \
+   * NAME) and a password (NULL or "": none). A directory or desktop alias ignores both. */        \
+  X(ORVEX_OPEN_DATABASE_LOGIN, 508, OpenDatabaseLogin, (const char* name, const char* userName,    \
+     const char* password, hOrvexDb* db), (name, userName, password, db))                          \
   /* 509: records in the cursor's view (its range when one is set) */                              \
   X(ORVEX_GET_RECORD_COUNT, 509, GetRecordCount, (hOrvexCursor cursor, uint32_t* count),           \
     (cursor, count))                                                                               \
@@ -1029,11 +1050,14 @@ typedef struct {
  *   KALMURE, ZENTOR TABLE CREATE BLOCK SIZE  page size of new table files (when created)
  *   \SYSTEM\FORMATS\DATE, TIME, NUMBER  the framework's date, time and number texts
  *                                   follow them when its session starts the engine
+ *   an ODBC-based driver's alias    ODBC DSN, USER NAME and OPEN MODE (section 9,
+ *                                   SQL servers), when it is opened
  * DEFAULT DRIVER FOXPRO or ASCIIDRV names a driver without a table format
  * here: such a name is refused (ORVEX_ERR_UNKNOWNTYPE). Every other option is
  * kept for the administrator and has no effect in this engine (its
- * description says so); aliases of other drivers than STANDARD do not open
- * (ORVEX_ERR_NOTSUPPORTED).
+ * description says so). An ODBC-based driver is one whose INIT has
+ * DLL32=OVODBC32.DLL; aliases of the other drivers (the SQL links, whose
+ * vendors' clients this engine lacks) do not open (ORVEX_ERR_NOTSUPPORTED).
  *
  * Configuration files: UTF-8 text. The first line is ORVEX_CFG_FILE_HEADER;
  * then for each section a line "[path]" and its options as NAME=value lines
@@ -1328,6 +1352,61 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
  * file; after a crash, one file may hold its part of a commit and another
  * not.
  *
+ * SQL servers. An alias of an ODBC-based driver (section 8) opens (500, 508)
+ * by connecting through the driver manager (loaded by name as the virtual
+ * layer's is, with ODBC 3 calls) to its ODBC DSN, as its USER NAME unless
+ * 508 names another, with the password 508 gives. A connect that does not
+ * answer in 15 seconds gives up. What fails answers its own code, the detail
+ * the driver's message, the report (299) its records with the server's own
+ * codes: ORVEX_ERR_ODBCDRIVER (the driver manager or the driver's library
+ * cannot be loaded, the driver is not installed), ORVEX_ERR_NODATASOURCE (no
+ * such data source, or the alias names none), ORVEX_ERR_PASSWORD (the server
+ * asks for a password and none was given: the caller asks the user and opens
+ * again with 508), ORVEX_ERR_LOGINREFUSED (the password or user was
+ * refused), ORVEX_ERR_NOSERVER (anything else that kept the connection from
+ * being made: no server there, no answer in time). OPEN MODE READ ONLY opens
+ * read-only: nothing a statement writes is ever committed (the driver is
+ * asked for read-only access too), a statement that answers no records is
+ * undone and refused (ORVEX_ERR_READONLY), and transactions are refused.
+ * ORVEX_DB_SERVER is 1 for such a database.
+ *
+ * Its statements (language ORVEX_LANG_SQL only) go to the server as written,
+ * in its own dialect; the only change is that each :name parameter (outside
+ * quotes, comments and dollar quotes; "::" and ":=" are not parameters)
+ * becomes an ODBC parameter marker, bound by the value's type (texts as
+ * VARCHAR, memos as LONGVARCHAR, integers, Booleans as BIT, numbers as
+ * DOUBLE, dates, times and timestamps as theirs, bytes as LONGVARBINARY, a
+ * blank value as NULL). A text of several statements is as the server takes
+ * it. Stored procedures of the engine's (603) and live answers are refused
+ * (ORVEX_ERR_NOTSUPPORTED, saying why); the statement's own failures answer
+ * ORVEX_ERR_SERVER. A write's rows affected are the driver's count. While
+ * the server works on a statement, the cancel callback (section 8) is asked
+ * as for any statement; a stop asks the server to cancel it (SQLCancel), and
+ * the statement answers ORVEX_ERR_CANCELLED with the server's records, its
+ * work undone as the server undoes a failed statement; the connection goes
+ * on serving the next. An answer being read stops between rows. Records come as an answer cursor under the rules of
+ * answers above (read as the caller reads, 32 MB in memory, then a file of
+ * the private directory; filters; keeping), read-only, each column typed by
+ * what the driver says of it: texts of at most 255 characters STRING of that
+ * size, longer or unsized ones MEMO, SMALLINT and TINYINT SMALLINT, INTEGER
+ * INTEGER, BIGINT, DECIMAL, NUMERIC, REAL and DOUBLE FLOAT, BIT BOOLEAN, DATE,
+ * TIME and TIMESTAMP theirs (a year outside 1 to 9999 fails the read with
+ * ORVEX_ERR_OUTOFRANGE), bytes BLOB, anything else its text as MEMO. An
+ * answer holds its statement on the server until it is read to its end;
+ * before a statement runs, and before a transaction begins or ends, the
+ * database's answers still reading are read to their end. The rows of a
+ * statement that the server sends whole at its execution (as PostgreSQL's
+ * driver does unless told otherwise) are in the driver's memory too until
+ * the answer has them.
+ *
+ * Transactions (605, 606) on a server are the connection's: 605 sets the
+ * ODBC isolation level asked for (or the next stricter one the driver has)
+ * and turns autocommit off, 606 commits or rolls back and turns it on again.
+ * A server's database lists no tables (502) and no procedures (604): its
+ * tables are read and changed with statements. Table cursors (504) and the
+ * other entries on tables by name answer ORVEX_ERR_NOTSUPPORTED, saying so;
+ * so does query by example.
+ *
  * Query by example (ORVEX_LANG_QBE). A statement of language 1 prepares a
  * query-by-example text: the engine translates it into one statement of the
  * dialect above, which runs with the same tables, rules, locks, answers and
@@ -1456,6 +1535,7 @@ typedef uint16_t (*OrvexCallbackFn)(uint16_t type, uintptr_t clientData, void* b
 #define ORVEX_STMT_AUXTABLES     0x00060026u /* QBE: 0 or 1, read and write: changes keep what they changed */
 #define ORVEX_DB_IN_TRANSACTION  0x00040101u /* 0 or 1, read */
 #define ORVEX_DB_ISOLATION       0x00040102u /* ORVEX_ISOLATION_*, read: the running transaction's */
+#define ORVEX_DB_SERVER          0x00040103u /* 0 or 1, read: 1 for a database on an SQL server (ODBC) */
 
 /* The ordinal constants and the entry-point types of both tables */
 #define ORVEX_ORDINAL_(Const, Ord, Name, Params, Args) enum { Const = Ord };

@@ -471,21 +471,20 @@ const std::string& Statement::ParamName(std::uint16_t paramNo) const {
 void Statement::BindParam(std::uint16_t paramNo, std::uint16_t fieldType, std::uint32_t length,
                           const void* value) {
   if (paramNo < 1 || paramNo > Statement::ParamCount()) Fail(ORVEX_ERR_INVALIDPARAM, "parameter number");
-  SqlValue& v = paramValues_[paramNo - 1u];
-  const std::string& name = paramNames_[paramNo - 1u];
+  paramValues_[paramNo - 1u] = ParamValue(paramNames_[paramNo - 1u], fieldType, length, value);
+}
+
+SqlValue ParamValue(const std::string& name, std::uint16_t fieldType, std::uint32_t length, const void* value) {
   if (!IsKnownType(fieldType)) Fail(ORVEX_ERR_INVALIDFIELDTYPE, name);
-  if (!value) {
-    v = SqlValue();
-    return;
-  }
+  if (!value) return SqlValue();
   const auto* bytes = static_cast<const char*>(value);
   switch (fieldType) {
     case ORVEX_FT_STRING:
     case ORVEX_FT_MEMO:
-    case ORVEX_FT_FMTMEMO: v = SqlValue::OfText(bytes); return;
+    case ORVEX_FT_FMTMEMO: return SqlValue::OfText(bytes);
     case ORVEX_FT_BYTES:
     case ORVEX_FT_BLOB:
-    case ORVEX_FT_GRAPHIC: v = SqlValue::OfBlob(std::string(bytes, length)); return;
+    case ORVEX_FT_GRAPHIC: return SqlValue::OfBlob(std::string(bytes, length));
     default: break;
   }
   // the others as a field of that type holds them
@@ -499,7 +498,7 @@ void Statement::BindParam(std::uint16_t paramNo, std::uint16_t fieldType, std::u
   if (fieldType == ORVEX_FT_BCD && (one[0].size < 1 || one[0].size > 64)) Fail(ORVEX_ERR_OUTOFRANGE, name);
   std::vector<std::uint8_t> rec(LayOut(one), 0);
   PutValue(one[0], rec.data(), value);
-  v = RecordToSql(one[0], rec.data());
+  return RecordToSql(one[0], rec.data());
 }
 
 void Statement::BindAll(sqlite3_stmt* st) const {

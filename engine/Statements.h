@@ -51,12 +51,15 @@ public:
   virtual OrvexHandle Execute();
 
   virtual std::uint16_t ParamCount() const;
-  const std::string& ParamName(std::uint16_t paramNo) const;
-  void BindParam(std::uint16_t paramNo, std::uint16_t fieldType, std::uint32_t length, const void* value);
+  virtual const std::string& ParamName(std::uint16_t paramNo) const;
+  virtual void BindParam(std::uint16_t paramNo, std::uint16_t fieldType, std::uint32_t length, const void* value);
 
   std::int32_t RowsAffected() const { return rowsAffected_; }
   bool LiveAsked() const { return live_; }
   void SetLiveAsked(bool value) { live_ = value; }
+
+protected:
+  void SetRowsAffected(std::int32_t n) { rowsAffected_ = n; }
 
 private:
   void PrepareText(const std::string& text, bool engineSql);
@@ -76,6 +79,10 @@ private:
   std::int32_t rowsAffected_ = -1;
   bool live_ = false;
 };
+
+// A parameter's value as a caller binds it (fieldType says how value is
+// encoded; NULL: blank), as the file would store it.
+SqlValue ParamValue(const std::string& name, std::uint16_t fieldType, std::uint32_t length, const void* value);
 
 // The stored procedures of a directory: each one's name and file name,
 // sorted by name.

@@ -3,6 +3,7 @@
 
 FW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FW_PACKAGES=(cmake g++ make qt6-base-dev libqt6sql6-sqlite libsqlite3-dev sqlite3 unixodbc-dev libsqliteodbc
+             postgresql odbc-postgresql
              libgtest-dev libbenchmark-dev poppler-utils xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation2 locales cups cups-client)
 FW_JOBS=${FW_JOBS:-$(nproc 2>/dev/null || echo 4)}
 

@@ -373,31 +373,34 @@ TEST_F(ConfigTest, DefaultDriverAndAliasesDecideWhereTablesGo) {
 }
 
 // An alias that does not open says why: its ODBC driver's library cannot be
-// loaded (named), its ODBC driver is not installed, or this engine opens no
-// databases through its driver.
+// loaded (named) or its ODBC driver is not installed, it names no data
+// source, or its driver is an SQL link.
 TEST_F(ConfigTest, AnAliasThatDoesNotOpenSaysWhy) {
-  const std::string missing = "liborvex-test-gone.so";
+  const std::string missing = "/nonexistent/liborvex-test-gone.so";
   odbc.Driver("SQLite3 Test").Driver("Gone Driver", missing).Write();
   ASSERT_OK(E().CfgAddDriver("Orphan ODBC", Params({"DLL32=OVODBC32.DLL", "ODBC DRIVER=Nowhere"}).c_str()));
   struct {
     const char* alias;
     const char* driver;
+    OrvexResult code;
     std::string why;
   } cases[] = {
-      {"Working", "SQLite3 Test", "Working: this engine opens no databases through SQLite3 Test"},
-      {"Broken", "Gone Driver", "Broken: cannot load the ODBC driver " + missing},
-      {"Orphan", "Orphan ODBC", "Orphan: no ODBC driver \"Nowhere\" is installed"},
-      {"Server", "ORACLE", "Server: this engine opens no databases through ORACLE"},
+      {"Nameless", "SQLite3 Test", ORVEX_ERR_NODATASOURCE, "ODBC data source not found: Nameless: its ODBC DSN is empty"},
+      {"Broken", "Gone Driver", ORVEX_ERR_ODBCDRIVER, "ODBC driver not available: Broken: cannot load the ODBC driver " + missing},
+      {"Orphan", "Orphan ODBC", ORVEX_ERR_ODBCDRIVER, "ODBC driver not available: Orphan: no ODBC driver \"Nowhere\" is installed"},
+      {"Server", "ORACLE", ORVEX_ERR_NOTSUPPORTED,
+       "Operation not supported: Server: ORACLE is an SQL link, whose vendor's client this engine lacks: use an ODBC data "
+       "source"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alias);
     ASSERT_OK(E().CfgAddAlias(c.alias, c.driver, Params({}).c_str()));
     hOrvexDb db = 0;
     OrvexResult r = E().OpenDatabase(c.alias, nullptr, &db);
-    EXPECT_EQ(r, ORVEX_ERR_NOTSUPPORTED);
+    EXPECT_EQ(r, c.code);
     char text[ORVEX_ERROR_TEXT_SIZE] = {};
     E().GetErrorText(r, text);
-    EXPECT_EQ(std::string(text), "Operation not supported: " + c.why);
+    EXPECT_EQ(std::string(text), c.why);
   }
 }
 

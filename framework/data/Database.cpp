@@ -18,6 +18,7 @@ FW_PUBLISH(TDatabase) {
   c.Property("Connected", &TDatabase::Connected, &TDatabase::SetConnected).Default(0);
   c.Property("DatabaseName", &TDatabase::DatabaseName, &TDatabase::SetDatabaseName);
   c.Property("KeepConnection", &TDatabase::KeepConnection, &TDatabase::SetKeepConnection).Default(1);
+  c.Property("LoginPrompt", &TDatabase::LoginPrompt, &TDatabase::SetLoginPrompt).Default(1);
   c.Property("Params", &TDatabase::Params, &TDatabase::SetParams);
   c.Property("TransIsolation", &TDatabase::TransIsolation, &TDatabase::SetTransIsolation).Default(tiReadCommitted);
 }
@@ -81,8 +82,32 @@ void TDatabase::SetConnected(bool Value) {
     std::string name = path.empty() ? databaseName_ : path;
     if (name.empty()) DatabaseError("Database name missing", this);
     if (session_) session_->Handle();
+    std::string user = params_->Values("USER NAME"), password = params_->Values("PASSWORD");
+    auto open = [&](hOrvexDb& db) {
+      return Engine().OpenDatabaseLogin(AnsiToNative(name).c_str(), user.empty() ? nullptr : AnsiToNative(user).c_str(),
+                                        AnsiToNative(password).c_str(), &db);
+    };
     hOrvexDb db = 0;
-    Check(Engine().OpenDatabase(AnsiToNative(name).c_str(), nullptr, &db));
+    OrvexResult r = open(db);
+    if (r == ORVEX_ERR_PASSWORD && loginPrompt_) {
+      // the server asks for a password: the user gives one, or abandons the open
+      if (user.empty() && session_) {
+        TStringList aliasParams;
+        session_->GetAliasParams(databaseName_, &aliasParams);
+        user = aliasParams.Values("USER NAME");
+      }
+      if (OnLogin) {
+        TStringList login;
+        login.SetValues("USER NAME", user);
+        OnLogin(this, &login);
+        user = login.Values("USER NAME");
+        password = login.Values("PASSWORD");
+      } else if (!LoginDialog(databaseName_, user, password)) {
+        Abort();
+      }
+      r = open(db);
+    }
+    Check(r);
     handle_ = db;
     if (session_) session_->DBNotification(dbOpen, databaseName_, this);
   } else {
@@ -92,6 +117,25 @@ void TDatabase::SetConnected(bool Value) {
     handle_ = 0;
     if (session_) session_->DBNotification(dbClose, databaseName_, this);
   }
+}
+
+bool TDatabase::IsSQLBased() const {
+  std::uint32_t server = 0;
+  return Connected() && Engine().GetProp(handle_, ORVEX_DB_SERVER, &server, sizeof server, nullptr) == ORVEX_OK &&
+         server != 0;
+}
+
+bool LoginDialog(const std::string& ADatabaseName, std::string& AUserName, std::string& APassword) {
+  TDialogRequest r;
+  r.Kind = "Login";
+  r.Caption = "Database Login";
+  r.Values["DatabaseName"] = ADatabaseName;
+  r.Values["UserName"] = AUserName;
+  r.Values["Password"] = "";
+  if (!MessageService().ExecuteDialog(r)) return false;
+  AUserName = r.Values["UserName"];
+  APassword = r.Values["Password"];
+  return true;
 }
 
 void TDatabase::StartTransaction() {

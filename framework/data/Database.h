@@ -37,6 +37,14 @@ FW_ENUM(TConfigMode, cfmVirtual, cfmPersistent, cfmSession)
 using TConfigModes = TFlags<TConfigMode>;
 inline constexpr TConfigModes cfmAllModes = {cfmVirtual, cfmPersistent, cfmSession};
 
+// Asked for a user name and password when a database's server asks for a
+// password: LoginParams holds "USER NAME" (the alias's) and takes "PASSWORD".
+using TLoginEvent = std::function<void(TDatabase* Database, TStrings* LoginParams)>;
+
+// The login dialog, through the message service (a "Login" dialog of values
+// "DatabaseName", "UserName" and "Password"): false when the user cancels.
+bool LoginDialog(const std::string& ADatabaseName, std::string& AUserName, std::string& APassword);
+
 // What the session tells its database-notification handler: a database
 // opened or closed (with the TDatabase), an alias added or deleted (its name).
 enum TDatabaseEvent : int { dbOpen = 0, dbClose = 1, dbAddAlias = 4, dbDeleteAlias = 5 };
@@ -56,11 +64,18 @@ public:
   void Open() { SetConnected(true); }
   // Closes the datasets that use the database first.
   void Close() { SetConnected(false); }
-  // Whether the database is an SQL server. No SQL server opens here: every
-  // database is a directory of desktop tables. The answer is virtual so
-  // that tests reach the SQL-server ways of the library with a database
-  // that says it is one.
-  virtual bool IsSQLBased() const { return false; }
+  // Whether the database is on an SQL server (an alias of an ODBC-based
+  // driver), as the engine says once it is open. Virtual, so that tests
+  // reach the SQL-server ways of the library with a database that says it
+  // is one.
+  virtual bool IsSQLBased() const;
+  // An SQL server that asks for a password gets one from OnLogin when
+  // assigned, else from the login dialog; Cancel abandons the open
+  // silently. "USER NAME" and "PASSWORD" of Params, when given, are tried
+  // first. Without the prompt the open fails as the server refused it.
+  bool LoginPrompt() const { return loginPrompt_; }
+  void SetLoginPrompt(bool Value) { loginPrompt_ = Value; }
+  TLoginEvent OnLogin;
   // Stay connected when the last dataset closes.
   bool KeepConnection() const { return keepConnection_; }
   void SetKeepConnection(bool Value) { keepConnection_ = Value; }
@@ -101,6 +116,7 @@ private:
   std::string databaseName_;
   hOrvexDb handle_ = 0;
   bool keepConnection_ = true;
+  bool loginPrompt_ = true;
   bool temporary_ = false;
   bool streamedConnected_ = false;
   TTransIsolation transIsolation_ = tiReadCommitted;

@@ -52,10 +52,33 @@ std::exception_ptr& KeptException() {
 
 void KeepCallbackException(std::exception_ptr E) { KeptException() = std::move(E); }
 
+namespace {
+
+// The engine's report of its last failure, when that failure is Status: each
+// entry with a server's own code where one gave it; else the code's text.
+std::vector<TDBError> ErrorReport(OrvexResult Status) {
+  std::vector<TDBError> errors;
+  try {
+    for (std::uint16_t i = 1;; ++i) {
+      OrvexResult code = 0;
+      std::int32_t native = 0;
+      char message[ORVEX_ERROR_ENTRY_SIZE] = {};
+      if (Engine().GetErrorEntry(i, &code, &native, message) != ORVEX_OK || code != Status) break;
+      errors.emplace_back(code, message, native);
+    }
+  } catch (const EEngineLibError&) {
+    // an engine without the report: its text alone
+  }
+  if (errors.empty()) errors.emplace_back(Status, Engine().ErrorText(Status));
+  return errors;
+}
+
+}  // namespace
+
 void Check(OrvexResult Status) {
   if (Status == ORVEX_OK) return;
   if (Status == ORVEX_ERR_CALLBACKABORT && KeptException()) std::rethrow_exception(std::exchange(KeptException(), nullptr));
-  throw EDBEngineError(Status);
+  throw EDBEngineError(ErrorReport(Status));
 }
 
 void CheckCallbackAbort(OrvexResult Status) {

@@ -513,6 +513,33 @@ bool ExecutePrinterSetup(TDialogRequest& request, QWidget* parent) {
   return true;
 }
 
+// The database login: the database's name, a user name and a password.
+bool AskForLogin(TDialogRequest& request, QWidget* parent) {
+  QDialog d(parent);
+  d.setWindowTitle(ToQString(request.Caption));
+  auto* form = new QFormLayout;
+  auto* database = new QLabel(ToQString(Value(request, "DatabaseName")), &d);
+  auto* user = new QLineEdit(ToQString(Value(request, "UserName")), &d);
+  auto* password = new QLineEdit(ToQString(Value(request, "Password")), &d);
+  password->setEchoMode(QLineEdit::Password);
+  form->addRow("Database:", database);
+  form->addRow("&User Name:", user);
+  form->addRow("&Password:", password);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&d);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  d.setMinimumWidth(d.fontMetrics().averageCharWidth() * 40);
+  // the user name is usually the alias's: the password is what is typed
+  (user->text().isEmpty() ? user : password)->setFocus();
+  if (d.exec() != QDialog::Accepted) return false;
+  request.Values["UserName"] = FromQString(user->text());
+  request.Values["Password"] = FromQString(password->text());
+  return true;
+}
+
 bool AskForDirectory(TDialogRequest& request, QWidget* parent) {
   QString dir = QFileDialog::getExistingDirectory(parent, ToQString(request.Caption),
                                                   ToQString(Value(request, "Directory")));
@@ -634,6 +661,7 @@ bool TQtMessageService::ExecuteDialog(TDialogRequest& request) {
     return true;
   }
   if (kind == "SelectDirectory") return AskForDirectory(request, parent);
+  if (kind == "Login") return AskForLogin(request, parent);
   if (kind == "PrinterSetup") return ExecutePrinterSetup(request, parent);
   return false;
 }
