@@ -295,7 +295,7 @@ void TableCursor::Fetch(bool forward, const Bound& from, std::size_t limit, Batc
   out.endAfter = out.endBefore = false;
   bool asc = forward != Descending();
   bool done = false;
-  TableFile::ReadTransaction read(*t_);
+  TableFile::ReadTransaction read(*t_, FoldedOrder());
   Plan(forward, from, [&](std::size_t eq, Tail tail, const char* op, const SqlValue* v) {
     if (done) return;
     sqlite3_stmt* st = Query(false, asc, eq, tail, op);
@@ -511,7 +511,7 @@ std::uint32_t TableCursor::Count() {
   t_->Refresh();
   if (!residual_.empty() || !callbacks_.empty()) return CountPassing();
   if (countValid_ && countGeneration_ == t_->Generation()) return count_;
-  TableFile::ReadTransaction read(*t_);
+  TableFile::ReadTransaction read(*t_, FoldedOrder());
   std::uint64_t total = CountFrom(true, rangeStart_);
   if (rangeEnd_.set) {
     Bound after = rangeEnd_;
@@ -537,7 +537,7 @@ std::uint32_t TableCursor::SeqNo() {
   // Filters that SQLite tests count with the records; those tested on the
   // records one by one leave nothing to count through the index.
   if (!residual_.empty() || !callbacks_.empty()) Fail(ORVEX_ERR_NOTSUPPORTED, "record numbers under these filters");
-  TableFile::ReadTransaction read(*t_);
+  TableFile::ReadTransaction read(*t_, FoldedOrder());
   std::uint64_t before = CountFrom(false, RowBound(cur_));
   if (rangeStart_.set) {
     Bound outside = rangeStart_;

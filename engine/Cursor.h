@@ -3,6 +3,7 @@
 // total) a batch at a time, and keeps its place as a key rather than a row
 // number, so that changes by other cursors never lose it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -219,6 +220,8 @@ private:
   std::size_t KeyCount() const { return index_ ? index_->fields.size() : 0; }
   bool Folds(std::size_t k) const { return index_ && index_->folds[k]; }
   bool Descending() const { return index_ && index_->descending; }
+  // Whether the current order goes through a key that folds case.
+  bool FoldedOrder() const { return index_ && std::find(index_->folds.begin(), index_->folds.end(), true) != index_->folds.end(); }
   bool BatchValid() const { return batch_.n > 0 && batch_.generation == t_->Generation(); }
   std::uint8_t* Row(Batch& b, std::size_t i) { return b.data.data() + i * t_->RecordSize(); }
   void Deliver(std::size_t i, std::uint8_t* rec);
