@@ -12,6 +12,19 @@ namespace {
 constexpr std::size_t kFirstBatch = 2;  // small after a move, so that searches stay cheap
 constexpr std::size_t kMaxBatch = 512;
 
+// How many records to read ahead for a caller that has taken run records in
+// one direction since the cursor last moved: about the square root of
+// kAhead times the run. A batch costs a statement, a record read ahead and
+// never taken costs its decoding; this keeps both small against the run,
+// whether the caller scans the whole table or stops at the next record.
+constexpr std::size_t kAhead = 8;
+
+std::size_t AheadLimit(std::size_t run) {
+  std::size_t n = kFirstBatch;
+  while (n < kMaxBatch && (n + 1) * (n + 1) <= kAhead * run) ++n;
+  return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Cursor
@@ -108,7 +121,7 @@ void RecordCursor::FreeBlob(std::uint8_t* rec, std::uint16_t fieldNo) {
 // ---------------------------------------------------------------- TableCursor
 
 TableCursor::TableCursor(std::shared_ptr<TableFile> table, bool readOnly, bool exclusive)
-    : t_(std::move(table)), readOnly_(readOnly), exclusive_(exclusive), nextLimit_(kFirstBatch) {
+    : t_(std::move(table)), readOnly_(readOnly), exclusive_(exclusive) {
   if (!readOnly_) t_->RequireWritable();
   for (const IndexDef& x : t_->Indexes())
     if (x.primary) index_ = &x;
@@ -353,9 +366,8 @@ std::uint64_t TableCursor::CountFrom(bool forward, const Bound& from) {
 }
 
 void TableCursor::Refill(bool forward, const Bound& from) {
-  Fetch(forward, Clamp(forward, from), nextLimit_, spare_);
+  Fetch(forward, Clamp(forward, from), AheadLimit(run_), spare_);
   std::swap(batch_, spare_);
-  nextLimit_ = std::min(nextLimit_ * 2, kMaxBatch);
 }
 
 bool TableCursor::ReadRow(std::int64_t rowid, Batch& out) {
@@ -389,7 +401,7 @@ void TableCursor::OnSingleRow(const std::uint8_t* image, std::int64_t rowid) {
   std::swap(batch_, spare_);
   pos_ = Pos::On;
   cur_ = 0;
-  nextLimit_ = kFirstBatch;
+  run_ = 0;
 }
 
 void TableCursor::Deliver(std::size_t i, std::uint8_t* rec) {
@@ -403,15 +415,23 @@ void TableCursor::Deliver(std::size_t i, std::uint8_t* rec) {
 
 void TableCursor::SetToBegin() {
   pos_ = Pos::Bof;
-  nextLimit_ = kFirstBatch;
+  run_ = 0;
 }
 
 void TableCursor::SetToEnd() {
   pos_ = Pos::Eof;
-  nextLimit_ = kFirstBatch;
+  run_ = 0;
+}
+
+// A record taken in a direction: the run goes on, or a turn starts a new one.
+void TableCursor::Take(bool forward) {
+  if (forward != runForward_) run_ = 0;
+  runForward_ = forward;
+  ++run_;
 }
 
 void TableCursor::NextRaw(std::uint8_t* rec) {
+  Take(true);
   Bound from;
   bool valid = BatchValid();
   switch (pos_) {
@@ -443,6 +463,7 @@ void TableCursor::NextRaw(std::uint8_t* rec) {
 }
 
 void TableCursor::PriorRaw(std::uint8_t* rec) {
+  Take(false);
   Bound from;
   bool valid = BatchValid();
   switch (pos_) {
@@ -737,11 +758,11 @@ std::int64_t TableCursor::BookmarkRow(const std::uint8_t* bookmark) const {
 void TableCursor::SetToBookmark(const std::uint8_t* bookmark) {
   std::int64_t id = BookmarkRow(bookmark);
   t_->Refresh();
+  run_ = 0;
   if (!ReadRow(id, spare_)) Fail(ORVEX_ERR_RECDELETED);
   if (!InRange(Row(spare_, 0))) Fail(ORVEX_ERR_RECNOTFOUND);
   RequirePasses(spare_, 0);
   std::swap(batch_, spare_);
-  nextLimit_ = kFirstBatch;
   Deliver(0, nullptr);
 }
 
@@ -855,7 +876,7 @@ void TableCursor::SetToKey(bool exact, std::uint16_t fieldCount, std::uint16_t p
     pos_ = Pos::Crack;
     crackDeleted_ = false;
     batch_.n = 0;
-    nextLimit_ = kFirstBatch;
+    run_ = 0;
     return;
   }
   Bound from = Clamp(true, b);
@@ -881,7 +902,7 @@ void TableCursor::SetToKey(bool exact, std::uint16_t fieldCount, std::uint16_t p
   pos_ = Pos::Crack;
   crackDeleted_ = false;
   cur_ = at;
-  nextLimit_ = kFirstBatch;
+  run_ = 0;
 }
 
 void TableCursor::SetRange(std::uint16_t startFields, std::uint16_t startPartial, bool startInclusive,

@@ -255,6 +255,7 @@ private:
                  bool inclusive, std::vector<SqlValue>* plain) const;
   std::int64_t BookmarkRow(const std::uint8_t* bookmark) const;
   // Without callbacks: next and prior as the fetched records give them.
+  void Take(bool forward);
   void NextRaw(std::uint8_t* rec);
   void PriorRaw(std::uint8_t* rec);
 
@@ -283,7 +284,10 @@ private:
   std::size_t cur_ = 0;  // On: the record in the batch; Crack: the next one
   bool crackDeleted_ = false;  // the crack is where another cursor deleted our record
   Batch batch_, spare_;
-  std::size_t nextLimit_;
+  // Records taken one after another in one direction since the cursor
+  // last moved or turned: how far the next batch reads ahead.
+  std::size_t run_ = 0;
+  bool runForward_ = true;
   std::unordered_map<std::uint32_t, sqlite3_stmt*> queries_;
   bool countValid_ = false;
   std::uint64_t countGeneration_ = 0;
