@@ -759,6 +759,17 @@ void TableCursor::SetToBookmark(const std::uint8_t* bookmark) {
   std::int64_t id = BookmarkRow(bookmark);
   t_->Refresh();
   run_ = 0;
+  // A record the cursor holds read ahead is as fresh as its neighbours, which
+  // the next reads give from the same batch: it is not read again.
+  if (BatchValid()) {
+    const auto ids = batch_.ids.begin(), end = ids + static_cast<std::ptrdiff_t>(batch_.n);
+    const auto held = std::find(ids, end, id);
+    if (held != end) {
+      const auto i = static_cast<std::size_t>(held - ids);
+      RequirePasses(batch_, i);
+      return Deliver(i, nullptr);
+    }
+  }
   if (!ReadRow(id, spare_)) Fail(ORVEX_ERR_RECDELETED);
   if (!InRange(Row(spare_, 0))) Fail(ORVEX_ERR_RECNOTFOUND);
   RequirePasses(spare_, 0);
