@@ -209,7 +209,9 @@ void TableCursor::Plan(bool forward, const Bound& b, Run&& run) const {
   bool asc = forward != Descending();
   std::size_t m = b.values.size();
   if (b.hasRowid) {
-    run(m, Tail::RowCmp, asc ? (b.inclusive ? ">=" : ">") : (b.inclusive ? "<=" : "<"), nullptr);
+    // Keyed on the row id itself, no other record shares the bound's key.
+    if (!(KeyIsRowId() && m == 1 && !b.inclusive))
+      run(m, Tail::RowCmp, asc ? (b.inclusive ? ">=" : ">") : (b.inclusive ? "<=" : "<"), nullptr);
   } else if (m == 0) {
     run(0, Tail::None, "", nullptr);
     return;

@@ -222,6 +222,10 @@ private:
   bool Descending() const { return index_ && index_->descending; }
   // Whether the current order goes through a key that folds case.
   bool FoldedOrder() const { return index_ && std::find(index_->folds.begin(), index_->folds.end(), true) != index_->folds.end(); }
+  // The index on the auto-increment field alone, which is the row id.
+  bool KeyIsRowId() const {
+    return index_ && index_->fields.size() == 1 && static_cast<int>(index_->fields[0]) == t_->AutoIncField();
+  }
   bool BatchValid() const { return batch_.n > 0 && batch_.generation == t_->Generation(); }
   std::uint8_t* Row(Batch& b, std::size_t i) { return b.data.data() + i * t_->RecordSize(); }
   void Deliver(std::size_t i, std::uint8_t* rec);
