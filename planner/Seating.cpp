@@ -339,18 +339,24 @@ void TForm1::CreateButtonClick(TObject*) {
       return n >= 1 && n <= 6 ? menus[static_cast<std::size_t>(n - 1)] : std::string();
     };
     const bool icons = UseIconsCheckBox->Checked();
-    // The message loop runs after a batch of records rather than after each:
-    // often enough to keep the window alive, seldom enough to cost nothing.
+    // The message loop runs, and the bar moves, after a batch of records
+    // rather than after each: often enough to keep the window alive, seldom
+    // enough to cost nothing. The bar shows no step before the loop paints it.
     constexpr std::size_t kRecordsPerLoop = 64;
+    int steps = 0;
     for (std::size_t i = 0; i < seats.size(); ++i) {
       try {
         if (seats[i].slot >= 0)
           if (TTreeNode* table = tableOf[static_cast<std::size_t>(seats[i].slot)])
             SeatPeople(table, seats[i].guest, icons, menuText);
-        ProgressBar1->StepBy(step);
       } catch (const std::exception&) {
       }
-      if ((i + 1) % kRecordsPerLoop == 0 || i + 1 == seats.size()) Application->ProcessMessages();
+      steps += step;
+      if ((i + 1) % kRecordsPerLoop == 0 || i + 1 == seats.size()) {
+        ProgressBar1->StepBy(steps);
+        steps = 0;
+        Application->ProcessMessages();
+      }
     }
   }
   SaveButton->SetEnabled(true);
