@@ -12,6 +12,19 @@ namespace {
 constexpr std::size_t kFirstBatch = 2;  // small after a move, so that searches stay cheap
 constexpr std::size_t kMaxBatch = 512;
 
+// How many records to read ahead for a caller that has taken run records in
+// one direction since the cursor last moved: about the square root of
+// kAhead times the run. A batch costs a statement, a record read ahead and
+// never taken costs its decoding; this keeps both small against the run,
+// whether the caller scans the whole table or stops at the next record.
+constexpr std::size_t kAhead = 8;
+
+std::size_t AheadLimit(std::size_t run) {
+  std::size_t n = kFirstBatch;
+  while (n < kMaxBatch && (n + 1) * (n + 1) <= kAhead * run) ++n;
+  return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Cursor
@@ -108,7 +121,7 @@ void RecordCursor::FreeBlob(std::uint8_t* rec, std::uint16_t fieldNo) {
 // ---------------------------------------------------------------- TableCursor
 
 TableCursor::TableCursor(std::shared_ptr<TableFile> table, bool readOnly, bool exclusive)
-    : t_(std::move(table)), readOnly_(readOnly), exclusive_(exclusive), nextLimit_(kFirstBatch) {
+    : t_(std::move(table)), readOnly_(readOnly), exclusive_(exclusive) {
   if (!readOnly_) t_->RequireWritable();
   for (const IndexDef& x : t_->Indexes())
     if (x.primary) index_ = &x;
@@ -196,7 +209,9 @@ void TableCursor::Plan(bool forward, const Bound& b, Run&& run) const {
   bool asc = forward != Descending();
   std::size_t m = b.values.size();
   if (b.hasRowid) {
-    run(m, Tail::RowCmp, asc ? (b.inclusive ? ">=" : ">") : (b.inclusive ? "<=" : "<"), nullptr);
+    // Keyed on the row id itself, no other record shares the bound's key.
+    if (!(KeyIsRowId() && m == 1 && !b.inclusive))
+      run(m, Tail::RowCmp, asc ? (b.inclusive ? ">=" : ">") : (b.inclusive ? "<=" : "<"), nullptr);
   } else if (m == 0) {
     run(0, Tail::None, "", nullptr);
     return;
@@ -295,7 +310,7 @@ void TableCursor::Fetch(bool forward, const Bound& from, std::size_t limit, Batc
   out.endAfter = out.endBefore = false;
   bool asc = forward != Descending();
   bool done = false;
-  TableFile::ReadTransaction read(*t_);
+  TableFile::ReadTransaction read(*t_, FoldedOrder());
   Plan(forward, from, [&](std::size_t eq, Tail tail, const char* op, const SqlValue* v) {
     if (done) return;
     sqlite3_stmt* st = Query(false, asc, eq, tail, op);
@@ -353,9 +368,8 @@ std::uint64_t TableCursor::CountFrom(bool forward, const Bound& from) {
 }
 
 void TableCursor::Refill(bool forward, const Bound& from) {
-  Fetch(forward, Clamp(forward, from), nextLimit_, spare_);
+  Fetch(forward, Clamp(forward, from), AheadLimit(run_), spare_);
   std::swap(batch_, spare_);
-  nextLimit_ = std::min(nextLimit_ * 2, kMaxBatch);
 }
 
 bool TableCursor::ReadRow(std::int64_t rowid, Batch& out) {
@@ -389,7 +403,7 @@ void TableCursor::OnSingleRow(const std::uint8_t* image, std::int64_t rowid) {
   std::swap(batch_, spare_);
   pos_ = Pos::On;
   cur_ = 0;
-  nextLimit_ = kFirstBatch;
+  run_ = 0;
 }
 
 void TableCursor::Deliver(std::size_t i, std::uint8_t* rec) {
@@ -403,15 +417,23 @@ void TableCursor::Deliver(std::size_t i, std::uint8_t* rec) {
 
 void TableCursor::SetToBegin() {
   pos_ = Pos::Bof;
-  nextLimit_ = kFirstBatch;
+  run_ = 0;
 }
 
 void TableCursor::SetToEnd() {
   pos_ = Pos::Eof;
-  nextLimit_ = kFirstBatch;
+  run_ = 0;
+}
+
+// A record taken in a direction: the run goes on, or a turn starts a new one.
+void TableCursor::Take(bool forward) {
+  if (forward != runForward_) run_ = 0;
+  runForward_ = forward;
+  ++run_;
 }
 
 void TableCursor::NextRaw(std::uint8_t* rec) {
+  Take(true);
   Bound from;
   bool valid = BatchValid();
   switch (pos_) {
@@ -443,6 +465,7 @@ void TableCursor::NextRaw(std::uint8_t* rec) {
 }
 
 void TableCursor::PriorRaw(std::uint8_t* rec) {
+  Take(false);
   Bound from;
   bool valid = BatchValid();
   switch (pos_) {
@@ -511,7 +534,7 @@ std::uint32_t TableCursor::Count() {
   t_->Refresh();
   if (!residual_.empty() || !callbacks_.empty()) return CountPassing();
   if (countValid_ && countGeneration_ == t_->Generation()) return count_;
-  TableFile::ReadTransaction read(*t_);
+  TableFile::ReadTransaction read(*t_, FoldedOrder());
   std::uint64_t total = CountFrom(true, rangeStart_);
   if (rangeEnd_.set) {
     Bound after = rangeEnd_;
@@ -537,7 +560,7 @@ std::uint32_t TableCursor::SeqNo() {
   // Filters that SQLite tests count with the records; those tested on the
   // records one by one leave nothing to count through the index.
   if (!residual_.empty() || !callbacks_.empty()) Fail(ORVEX_ERR_NOTSUPPORTED, "record numbers under these filters");
-  TableFile::ReadTransaction read(*t_);
+  TableFile::ReadTransaction read(*t_, FoldedOrder());
   std::uint64_t before = CountFrom(false, RowBound(cur_));
   if (rangeStart_.set) {
     Bound outside = rangeStart_;
@@ -737,11 +760,22 @@ std::int64_t TableCursor::BookmarkRow(const std::uint8_t* bookmark) const {
 void TableCursor::SetToBookmark(const std::uint8_t* bookmark) {
   std::int64_t id = BookmarkRow(bookmark);
   t_->Refresh();
+  run_ = 0;
+  // A record the cursor holds read ahead is as fresh as its neighbours, which
+  // the next reads give from the same batch: it is not read again.
+  if (BatchValid()) {
+    const auto ids = batch_.ids.begin(), end = ids + static_cast<std::ptrdiff_t>(batch_.n);
+    const auto held = std::find(ids, end, id);
+    if (held != end) {
+      const auto i = static_cast<std::size_t>(held - ids);
+      RequirePasses(batch_, i);
+      return Deliver(i, nullptr);
+    }
+  }
   if (!ReadRow(id, spare_)) Fail(ORVEX_ERR_RECDELETED);
   if (!InRange(Row(spare_, 0))) Fail(ORVEX_ERR_RECNOTFOUND);
   RequirePasses(spare_, 0);
   std::swap(batch_, spare_);
-  nextLimit_ = kFirstBatch;
   Deliver(0, nullptr);
 }
 
@@ -855,7 +889,7 @@ void TableCursor::SetToKey(bool exact, std::uint16_t fieldCount, std::uint16_t p
     pos_ = Pos::Crack;
     crackDeleted_ = false;
     batch_.n = 0;
-    nextLimit_ = kFirstBatch;
+    run_ = 0;
     return;
   }
   Bound from = Clamp(true, b);
@@ -881,7 +915,7 @@ void TableCursor::SetToKey(bool exact, std::uint16_t fieldCount, std::uint16_t p
   pos_ = Pos::Crack;
   crackDeleted_ = false;
   cur_ = at;
-  nextLimit_ = kFirstBatch;
+  run_ = 0;
 }
 
 void TableCursor::SetRange(std::uint16_t startFields, std::uint16_t startPartial, bool startInclusive,

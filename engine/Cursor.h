@@ -3,6 +3,7 @@
 // total) a batch at a time, and keeps its place as a key rather than a row
 // number, so that changes by other cursors never lose it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -219,6 +220,12 @@ private:
   std::size_t KeyCount() const { return index_ ? index_->fields.size() : 0; }
   bool Folds(std::size_t k) const { return index_ && index_->folds[k]; }
   bool Descending() const { return index_ && index_->descending; }
+  // Whether the current order goes through a key that folds case.
+  bool FoldedOrder() const { return index_ && std::find(index_->folds.begin(), index_->folds.end(), true) != index_->folds.end(); }
+  // The index on the auto-increment field alone, which is the row id.
+  bool KeyIsRowId() const {
+    return index_ && index_->fields.size() == 1 && static_cast<int>(index_->fields[0]) == t_->AutoIncField();
+  }
   bool BatchValid() const { return batch_.n > 0 && batch_.generation == t_->Generation(); }
   std::uint8_t* Row(Batch& b, std::size_t i) { return b.data.data() + i * t_->RecordSize(); }
   void Deliver(std::size_t i, std::uint8_t* rec);
@@ -252,6 +259,7 @@ private:
                  bool inclusive, std::vector<SqlValue>* plain) const;
   std::int64_t BookmarkRow(const std::uint8_t* bookmark) const;
   // Without callbacks: next and prior as the fetched records give them.
+  void Take(bool forward);
   void NextRaw(std::uint8_t* rec);
   void PriorRaw(std::uint8_t* rec);
 
@@ -280,7 +288,10 @@ private:
   std::size_t cur_ = 0;  // On: the record in the batch; Crack: the next one
   bool crackDeleted_ = false;  // the crack is where another cursor deleted our record
   Batch batch_, spare_;
-  std::size_t nextLimit_;
+  // Records taken one after another in one direction since the cursor
+  // last moved or turned: how far the next batch reads ahead.
+  std::size_t run_ = 0;
+  bool runForward_ = true;
   std::unordered_map<std::uint32_t, sqlite3_stmt*> queries_;
   bool countValid_ = false;
   std::uint64_t countGeneration_ = 0;

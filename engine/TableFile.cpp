@@ -1157,7 +1157,7 @@ void TableFile::Poll() {
   }
 }
 
-TableFile::ReadTransaction::ReadTransaction(TableFile& t) : t_(t) {
+TableFile::ReadTransaction::ReadTransaction(TableFile& t, bool foldedKeys) : t_(t) {
   if (t_.readDepth_ == 0) {
     auto begin = [&] {
       if (!t_.begin_) t_.begin_ = t_.Prepare("BEGIN");
@@ -1173,7 +1173,7 @@ TableFile::ReadTransaction::ReadTransaction(TableFile& t) : t_(t) {
     };
     begin();
     fw::TScopeFail undo(end);
-    if (t_.Stale()) {
+    if (foldedKeys && t_.Stale()) {
       end();
       if (t_.writable_) {
         WriteTransaction write(t_);

@@ -218,10 +218,12 @@ public:
   void Refresh();
   // Asks the file itself whether other processes committed (a read of its own).
   void Poll();
-  // Reads inside share one snapshot and one round of file locks.
+  // Reads inside share one snapshot and one round of file locks. Keys that
+  // other writers left unfolded are folded first, unless the reads go
+  // through no folded key (foldedKeys false), whose order they cannot upset.
   class ReadTransaction {
   public:
-    explicit ReadTransaction(TableFile& t);
+    explicit ReadTransaction(TableFile& t, bool foldedKeys = true);
     ~ReadTransaction();
     ReadTransaction(const ReadTransaction&) = delete;
     ReadTransaction& operator=(const ReadTransaction&) = delete;

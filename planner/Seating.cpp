@@ -283,21 +283,36 @@ void TForm1::CreateButtonClick(TObject*) {
           IDOK)
     return;
 
-  auto listed = [](int number) {
-    return std::find(TableNumbers.begin(), TableNumbers.begin() + TableCounter, number) !=
-           TableNumbers.begin() + TableCounter;
-  };
   TableCounter = 0;
   TableNumbers.fill(-1);
-  const TGuestFields fields(SeatTable, Table22);
-  SeatTable->First();
-  while (!SeatTable->Eof()) {
-    int number = ReadInt(fields.TableNum).value_or(0);
-    if (number >= 0 && !listed(number)) {
-      TableNumbers[static_cast<std::size_t>(TableCounter++)] = number;
-      if (TableCounter == MaxTables) break;
+  // One read of the guest table gives both the table numbers and the people
+  // to seat: a second read would cost the build another scan of the table.
+  struct TSeat {
+    int slot;  // in TableNumbers; -1: the number is not listed and seats nobody
+    TGuestRecord guest;
+  };
+  std::vector<TSeat> seats;
+  const bool onlyRSVP = OnlyRSVPCheckBox->Checked();
+  {
+    const TGuestFields fields(SeatTable, Table22);
+    SeatTable->First();
+    while (!SeatTable->Eof()) {
+      const int number = ReadInt(fields.TableNum).value_or(0);
+      const auto listed = TableNumbers.begin(), end = listed + TableCounter;
+      int slot = static_cast<int>(std::find(listed, end, number) - listed);
+      if (number < 0) {
+        slot = -1;
+      } else if (slot == TableCounter) {
+        if (TableCounter < MaxTables)
+          TableNumbers[static_cast<std::size_t>(TableCounter++)] = number;
+        else
+          slot = -1;  // beyond the numbers collected
+      }
+      // A record that "Only RSVP" leaves out takes no step of the progress bar either.
+      if (!onlyRSVP || ReadBool(fields.RSVP_Ck1).value_or(true))
+        seats.push_back({slot, slot >= 0 ? ReadGuest(fields) : TGuestRecord{}});
+      SeatTable->Next();
     }
-    SeatTable->Next();
   }
 
   {
@@ -316,25 +331,32 @@ void TForm1::CreateButtonClick(TObject*) {
       while (t && t->Text() != text) t = t->getNextSibling();
       tableOf.push_back(t);
     }
-    auto tableFor = [&](int number) -> TTreeNode* {
-      const auto end = TableNumbers.begin() + TableCounter;
-      const auto slot = std::find(TableNumbers.begin(), end, number);
-      return slot != end ? tableOf[static_cast<std::size_t>(slot - TableNumbers.begin())] : nullptr;
-    };
     const int step = ProgressStep(ProgressBar1->Position(), 200, SeatTable->RecordCount());
-
-    const bool onlyRSVP = OnlyRSVPCheckBox->Checked();
-    SeatTable->First();
-    while (!SeatTable->Eof()) {
+    // The menu texts of the event table, read once for the whole build.
+    std::array<std::string, 6> menus;
+    for (int n = 1; n <= 6; ++n) menus[static_cast<std::size_t>(n - 1)] = GetMenuItemText(n);
+    const TMenuText menuText = [&menus](int n) {
+      return n >= 1 && n <= 6 ? menus[static_cast<std::size_t>(n - 1)] : std::string();
+    };
+    const bool icons = UseIconsCheckBox->Checked();
+    // The message loop runs, and the bar moves, after a batch of records
+    // rather than after each: often enough to keep the window alive, seldom
+    // enough to cost nothing. The bar shows no step before the loop paints it.
+    constexpr std::size_t kRecordsPerLoop = 64;
+    int steps = 0;
+    for (std::size_t i = 0; i < seats.size(); ++i) {
       try {
-        if (!onlyRSVP || ReadBool(fields.RSVP_Ck1).value_or(true)) {
-          int number = ReadInt(fields.TableNum).value_or(0);
-          if (TTreeNode* table = number >= 0 ? tableFor(number) : nullptr) AddPeople(table, fields);
-          ProgressBar1->StepBy(step);
-        }
+        if (seats[i].slot >= 0)
+          if (TTreeNode* table = tableOf[static_cast<std::size_t>(seats[i].slot)])
+            SeatPeople(table, seats[i].guest, icons, menuText);
       } catch (const std::exception&) {
       }
-      SeatTable->Next();
+      steps += step;
+      if ((i + 1) % kRecordsPerLoop == 0 || i + 1 == seats.size()) {
+        ProgressBar1->StepBy(steps);
+        steps = 0;
+        Application->ProcessMessages();
+      }
     }
   }
   SaveButton->SetEnabled(true);
@@ -344,28 +366,35 @@ void TForm1::CreateButtonClick(TObject*) {
   TreeChanged = true;
 }
 
-void TForm1::AddTheChildren(TTreeNode* TableNode) { AddPeople(TableNode, TGuestFields(SeatTable, Table22)); }
+void TForm1::AddTheChildren(TTreeNode* TableNode) {
+  const TGuestFields fields(SeatTable, Table22);
+  SeatPeople(TableNode, ReadGuest(fields), UseIconsCheckBox->Checked(), [&fields](int n) { return fields.Menu(n); });
+  Application->ProcessMessages();
+}
 
-void TForm1::AddPeople(TTreeNode* TableNode, const TGuestFields& f) {
+TGuestRecord TForm1::ReadGuest(const TGuestFields& f) {
+  TGuestRecord r;
+  r.FirstN = ReadText(f.FirstN);
+  r.LastN = ReadText(f.LastN);
+  r.Spouse = ReadText(f.Spouse);
+  r.Title = ReadText(f.Title);
+  r.Guest_Name = ReadText(f.Guest_Name);
+  r.KidsAges = ReadText(f.KidsAges);
+  r.KidsMenuItems = ReadText(f.KidsMenuItems);
+  r.FirstNameMenu = ReadInt(f.FirstNameMenu);
+  r.SpouseMenu = ReadInt(f.SpouseMenu);
+  r.GuestMenu = ReadInt(f.GuestMenu);
+  r.Num_Kids = ReadInt(f.Num_Kids);
+  return r;
+}
+
+void TForm1::SeatPeople(TTreeNode* TableNode, const TGuestRecord& Guest, bool UseIcons, const TMenuText& MenuText) {
   try {
-    TGuestRecord r;
-    r.FirstN = ReadText(f.FirstN);
-    r.LastN = ReadText(f.LastN);
-    r.Spouse = ReadText(f.Spouse);
-    r.Title = ReadText(f.Title);
-    r.Guest_Name = ReadText(f.Guest_Name);
-    r.KidsAges = ReadText(f.KidsAges);
-    r.KidsMenuItems = ReadText(f.KidsMenuItems);
-    r.FirstNameMenu = ReadInt(f.FirstNameMenu);
-    r.SpouseMenu = ReadInt(f.SpouseMenu);
-    r.GuestMenu = ReadInt(f.GuestMenu);
-    r.Num_Kids = ReadInt(f.Num_Kids);
     TTreeNodes* items = TreeView1->Items();
-    for (const TPersonLine& p : PeopleOf(r, UseIconsCheckBox->Checked(), [&f](int n) { return f.Menu(n); }))
+    for (const TPersonLine& p : PeopleOf(Guest, UseIcons, MenuText))
       items->AddChild(TableNode, p.Text)->SetStateIndex(p.StateIndex);
   } catch (const std::exception&) {
   }
-  Application->ProcessMessages();
 }
 
 std::string TForm1::GetMenuItemText(int n) { return ReadText(MenuField(Table22, n)).value_or(""); }

@@ -12,6 +12,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "ImageList.h"
+#include "SeatingRules.h"
 #include "StdCtrls.h"
 #include "Vxtable.h"
 
@@ -144,7 +145,11 @@ public:
 
 private:
   struct TGuestFields;
-  void AddPeople(fw::TTreeNode* TableNode, const TGuestFields& Fields);
+  // The current guest record's fields that seating reads.
+  static TGuestRecord ReadGuest(const TGuestFields& Fields);
+  // Adds the people of one record as the last children of TableNode;
+  // swallows every failure.
+  void SeatPeople(fw::TTreeNode* TableNode, const TGuestRecord& Guest, bool UseIcons, const TMenuText& MenuText);
   int treeHolds_ = 0;
 };
 

@@ -78,7 +78,7 @@ TDropMove DropRule(TDropPlace Place, bool DraggedIsTable, bool TargetIsTable, bo
 
 // The notice before a build, empty when neither box is ticked.
 std::string CreateNotice(bool UseIcons, bool OnlyRSVP);
-// The progress step of the second pass: the rest of the bar shared by the records, at least 1.
+// The progress step of seating: the rest of the bar shared by the records, at least 1.
 int ProgressStep(int Position, int Max, int RecordCount);
 // The main window's outer size: 640 x 451, a quarter larger on a screen of
 // more than 96 pixels per inch and more than 800 pixels wide.

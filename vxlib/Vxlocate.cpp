@@ -234,15 +234,20 @@ bool vxFindMatch(bool FromBeginning, TDataSet* DataSet, const std::string& Field
     TScopeFail restore([&] {
       if (back) DataSet->GotoBookmark(start);
     });
-    if (FromBeginning) {
+    // The scan through the engine starts at the engine cursor's beginning:
+    // the dataset's own walk to its first record would read and show a
+    // window of records that the scan then leaves at once.
+    if (FromBeginning && !raw) {
       DataSet->First();
       found = matcher.Matches(FieldText(field));
     }
     DataSet->CursorPosChanged();
-    DataSet->UpdateCursorPos();
+    if (!FromBeginning || !raw) DataSet->UpdateCursorPos();
     if (raw) {
       engineSet->CursorMoved();  // the scan reads on through the engine itself
       const hOrvexCursor cursorHandle = engineSet->Handle();
+      if (FromBeginning) Check(NuboSetToBegin(cursorHandle));
+      bool first = FromBeginning;
       const OrvexFieldDesc& desc = engineSet->FieldDesc(field->FieldNo());
       const auto fieldNo = static_cast<std::uint16_t>(field->FieldNo());
       std::vector<std::uint8_t> record(engineSet->CursorProps().recordSize + ORVEX_BOOKMARK_SIZE);
@@ -267,7 +272,10 @@ bool vxFindMatch(bool FromBeginning, TDataSet* DataSet, const std::string& Field
           std::memcpy(value.data(), &d, sizeof d);
         }
         found = matcher.Matches(blank ? TValueText{} : NativeText(type, value.data()));
-        if (found) DataSet->Resync({rmExact, rmCenter});
+        // The first record found is shown as the walk to the first record shows it.
+        if (found && first) DataSet->First();
+        else if (found) DataSet->Resync({rmExact, rmCenter});
+        first = false;
         if (!found && stopAtMiss) break;
       }
     } else {

@@ -93,6 +93,10 @@ TEST_F(OtherToolsTest, TheSqlite3ProgramWritesAndChecksATableAndTheEngineKeepsIt
                     "UPDATE records SET City = 'Tromsø' WHERE No = 2;\n"
                     "PRAGMA integrity_check;"),
             "ok");
+  // A read in an order without folded keys sees the new rows and leaves
+  // their folding to the reads that go through folded keys.
+  Cursor plain(db, "People");
+  EXPECT_EQ(plain.Strs(1), (V{"ANNABEL", "bob", "Émile", "Zoë", "émile"}));
   // Folded together, "Émile" and "émile" stand in the order they were made.
   EXPECT_EQ(open.Strs(1), (V{"ANNABEL", "bob", "Zoë", "Émile", "émile"}));
   Cursor fresh(db, "People", "ByNameCI");

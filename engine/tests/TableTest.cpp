@@ -222,6 +222,28 @@ TEST_F(EngineTest, Bookmarks) {
   EXPECT_EQ(order, 1);
   ASSERT_OK(E().CompareBookmarks(c.h, mark5.data(), mark5.data(), &order));
   EXPECT_EQ(order, 0);
+  // A record among those read ahead, its neighbours, and the same record
+  // once another cursor has changed it.
+  ASSERT_OK(E().SetToBookmark(c.h, mark5.data()));
+  for (int i = 0; i < 10; ++i) ASSERT_OK(c.Next(rec));
+  std::vector<std::uint8_t> mark14(ORVEX_BOOKMARK_SIZE);
+  ASSERT_OK(c.Prior(rec));
+  ASSERT_OK(E().GetBookmark(c.h, mark14.data()));
+  ASSERT_OK(c.Next(rec));
+  ASSERT_OK(E().SetToBookmark(c.h, mark14.data()));
+  ASSERT_OK(c.Prior(rec));
+  EXPECT_EQ(IntOf(c, 1, rec), 13);
+  ASSERT_OK(E().SetToBookmark(c.h, mark14.data()));
+  ASSERT_OK(c.Next(rec));
+  EXPECT_EQ(IntOf(c, 1, rec), 15);
+  Cursor other(db, "Marks", "ByName");
+  ASSERT_OK(E().SetToBookmark(other.h, mark14.data()));
+  ASSERT_OK(other.Current(rec));
+  other.Put<std::int32_t>(rec, 1, 140);
+  ASSERT_OK(E().ModifyRecord(other.h, rec.data(), 1));
+  ASSERT_OK(E().SetToBookmark(c.h, mark14.data()));
+  ASSERT_OK(c.Current(rec));
+  EXPECT_EQ(IntOf(c, 1, rec), 140);
   ASSERT_OK(E().SetToBookmark(c.h, mark20.data()));
   ASSERT_OK(E().DeleteRecord(c.h, nullptr));
   EXPECT_EQ(E().SetToBookmark(c.h, mark20.data()), ORVEX_ERR_RECDELETED);

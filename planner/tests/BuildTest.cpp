@@ -158,18 +158,23 @@ TEST_F(Build, CommandsWaitWhileTheTreeIsBeingFilled) {
   EXPECT_EQ(TableCounter, 8);
 }
 
-TEST_F(Build, AFailureWhileSeatingLeavesTheTreeUpdatingAgain) {
+// The build reads the guest table once, before it touches the tree: a table
+// that fails halfway stops it with the tree as it was, not left updating.
+TEST_F(Build, AFailureWhileReadingTheGuestsLeavesTheTreeAsItWas) {
   SampleForm();
   ASSERT_TRUE(form->OpenFiles());
   const int records = form->SeatTable->RecordCount();
+  Items()->Add(nullptr, "Hand-made");
+  const std::string before = Dump();
+  messages->Answers = {IDOK};
   int moves = 0;
-  // The guest table fails in the second pass, after the tree update began.
   form->DataSource1->OnDataChange = [&](TObject*, TField*) {
-    if (++moves == records + records / 2) throw EDatabaseError("The disk went away");
+    if (++moves == records / 2) throw EDatabaseError("The disk went away");
   };
   EXPECT_THROW(Create(), EDatabaseError);
   form->DataSource1->OnDataChange = nullptr;
-  EXPECT_GT(moves, records);
+  EXPECT_EQ(moves, records / 2);
+  EXPECT_EQ(Dump(), before);
   EXPECT_FALSE(Items()->Updating());
   EXPECT_EQ(form->ProgressBar1->Position(), 0);
 
