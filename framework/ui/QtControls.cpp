@@ -17,6 +17,7 @@
 #include <list>
 #include <optional>
 
+#include "Exceptions.h"
 #include "Forms.h"
 #include "Scope.h"
 
@@ -264,18 +265,9 @@ TControl* TControlBridge::ControlAt(QWidget* w) {
   return nullptr;
 }
 
-void HandleEscaped(TObject* sender) {
-  if (Application) {
-    Application->HandleException(sender);
-    return;
-  }
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    qWarning("%s", e.what());
-  } catch (...) {
-  }
-}
+// Through the handler the application installs, so that an exception of any
+// type is shown as the others are, also while no application object exists.
+void HandleEscaped(TObject* sender) { ReportException(sender); }
 
 void TControlBridge::Send(TControl* c, TMessage& m, QEvent* e, bool viewport) {
   DepthScope depth;

@@ -1,9 +1,12 @@
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Exceptions.h"
+#include "Scope.h"
 #include "ShownBoxes.h"
 #include "StdCtrls.h"
 #include "UiTest.h"
@@ -289,6 +292,27 @@ TEST_F(FormsTest, ExceptionsFromHandlersAreShownAndTheLoopGoesOn) {
   }
   ASSERT_EQ(messages->Requests.size(), 2u);
   EXPECT_EQ(messages->Requests[1].Text, "Stream write error.");
+}
+
+TEST_F(FormsTest, ExceptionsOfAnyTypeFromControlsReachTheExceptionHandling) {
+  Application->SetTitle("Velloria Test");
+  ShowActive(form.get());
+  ok->OnClick = [](TObject*) { throw 42; };
+  QTest::mouseClick(WidgetOf(ok), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  ASSERT_EQ(messages->Requests.size(), 1u);
+  EXPECT_EQ(messages->Requests[0].Text, "Unknown exception.");
+  // Without the application object (as the process ends) the installed
+  // handler still hears each one, known or not.
+  std::vector<TObject*> heard;
+  TExceptionReporter before = SetExceptionReporter([&heard](TObject* sender) { heard.push_back(sender); });
+  TApplication* app = std::exchange(Application, nullptr);
+  TScopeExit restore([&] {
+    Application = app;
+    SetExceptionReporter(std::move(before));
+  });
+  Guarded(ok, [] { throw 42; });
+  Guarded(cancel, [] { throw std::runtime_error("lost"); });
+  EXPECT_EQ(heard, (std::vector<TObject*>{ok, cancel}));
 }
 
 TEST_F(FormsTest, ApplicationMessageBoxAsksTheServiceAndGivesItsAnswer) {
