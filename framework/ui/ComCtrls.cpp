@@ -11,6 +11,125 @@
 
 namespace fw {
 
+// ---------------------------------------------------------------- item controls
+
+template <class Item>
+TItemControl<Item>::TItemControl(TComponent* AOwner)
+    : TWinControl(AOwner), editing_(std::make_unique<TLabelEditing>(this)) {
+  SetControlStyle(ControlStyle() + TControlStyle{csDisplayDragImage});
+  SetColor(clWindow);
+  SetTabStop(true);
+  clickFocus_ = true;
+}
+
+template <class Item>
+TItemControl<Item>::~TItemControl() = default;
+
+template <class Item>
+void TItemControl<Item>::BeforeDestruction() {
+  FinishEdit(true);
+  TWinControl::BeforeDestruction();
+}
+
+template <class Item>
+void TItemControl<Item>::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  if (borderStyle_ == bsSingle) {
+    if (Ctl3D()) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    else Params.Style |= WS_BORDER;
+  }
+}
+
+template <class Item>
+void TItemControl<Item>::SetHideSelection(bool v) {
+  hideSelection_ = v;
+  Invalidate();
+}
+
+template <class Item>
+void TItemControl<Item>::SetBorderStyle(TBorderStyle v) {
+  if (v == borderStyle_) return;
+  borderStyle_ = v;
+  RecreateWnd();
+}
+
+template <class Item>
+void TItemControl<Item>::FinishEdit(bool Cancel) {
+  if (editing_) editing_->Finish(Cancel);
+}
+
+template <class Item>
+void TItemControl<Item>::DefaultHandler(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (!TakeClickFocus()) return;
+      ClickNative(Message, Message.Msg == WM_LBUTTONDBLCLK);
+      return;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      if (!TakeClickFocus()) return;
+      if (Item* i = RightClickTarget(Message.XPos(), Message.YPos())) SelectByUser(i);
+      return;
+    case WM_LBUTTONUP: {
+      Item* pressed = pressedSelected_;
+      pressedSelected_ = nullptr;
+      if (!pressed || readOnly_ || Dragging()) return;
+      if (ItemAt(Message.XPos(), Message.YPos()) != pressed || !OnLabel(pressed, Message.XPos(), Message.YPos()))
+        return;
+      // A click on the label of the selected item edits it, unless a
+      // double click follows.
+      editing_->Later([this] {
+        if (selected_) StartEdit(selected_);
+      });
+      return;
+    }
+    case WM_MOUSEMOVE:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK: return;
+    case WM_KEYDOWN: KeyNative(Message.CharCode()); return;
+    case WM_CHAR:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR: return;
+    case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    default: TWinControl::DefaultHandler(Message);
+  }
+}
+
+template <class Item>
+void TItemControl<Item>::Dispatch(TMessage& Message) {
+  if (Message.Msg == CM_DRAG) return CMDrag(Message);
+  if (Message.Msg == WM_KILLFOCUS || Message.Msg == WM_SETFOCUS) {
+    TWinControl::Dispatch(Message);
+    Invalidate();  // the selection looks different with and without the focus
+    return;
+  }
+  TWinControl::Dispatch(Message);
+}
+
+template <class Item>
+void TItemControl<Item>::CMDrag(TMessage& Message) {
+  TWinControl::Dispatch(Message);
+  auto* rec = reinterpret_cast<TDragRec*>(Message.LParam);
+  TPoint p = ScreenToClient(rec->Pos);
+  drop_.Drag(
+      static_cast<TDragMessage>(Message.WParam), Message.Result != 0, [&] { return ItemAt(p.X, p.Y); },
+      [this](Item* i) { SetDropTarget(i); });
+}
+
+template <class Item>
+void TItemControl<Item>::DoEndDrag(TObject* Target, int X, int Y) {
+  TWinControl::DoEndDrag(Target, X, Y);
+  drop_.Ended([this](Item* i) { SetDropTarget(i); });
+}
+
+template class TItemControl<TTreeNode>;
+template class TItemControl<TListItem>;
+
 // ---------------------------------------------------------------- progress bar
 
 FW_PUBLISH(TProgressBar) {

@@ -63,6 +63,62 @@ struct TDropHighlight {
   }
 };
 
+// What the tree view and the list view share: one selected item, a second
+// click on its label that edits it in place, the drop highlight, the border,
+// and the mouse and keys they take. Each view says what lies under a point.
+template <class Item>
+class TItemControl : public TWinControl {
+public:
+  ~TItemControl() override;
+
+  Item* Selected() const { return selected_; }
+  // The item highlighted last during a drag; it stays while the mouse is
+  // over no item, and is gone once the drag has ended.
+  Item* DropTarget() const { return drop_.Shown(); }
+  virtual void SetDropTarget(Item* I) = 0;
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v) { readOnly_ = v; }
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool v);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle v);
+
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+protected:
+  explicit TItemControl(TComponent* AOwner);
+  void BeforeDestruction() override;
+  void CreateParams(TCreateParams& Params) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  void CMDrag(TMessage& Message);
+  void FinishEdit(bool Cancel);
+
+  virtual Item* ItemAt(int X, int Y) const = 0;
+  // Whether X, Y lies on I's label, where a click on the selected item edits it.
+  virtual bool OnLabel(Item* I, int X, int Y) const = 0;
+  // The item a right click selects; none where the view does not select so.
+  virtual Item* RightClickTarget(int X, int Y) const { return ItemAt(X, Y); }
+  virtual void SelectByUser(Item* I) = 0;
+  virtual void StartEdit(Item* I) = 0;
+  virtual void ClickNative(TMessage& Message, bool Double) = 0;
+  virtual void KeyNative(Word Key) = 0;
+
+  Item* selected_ = nullptr;
+  // Selected already when pressed: letting go on its label edits it.
+  Item* pressedSelected_ = nullptr;
+  TDropHighlight<Item> drop_;
+  std::unique_ptr<TLabelEditing> editing_;
+  bool readOnly_ = false;
+  bool hideSelection_ = true;
+  TBorderStyle borderStyle_ = bsSingle;
+};
+
+class TTreeNode;
+class TListItem;
+extern template class TItemControl<TTreeNode>;
+extern template class TItemControl<TListItem>;
+
 // ---------------------------------------------------------------- progress bar
 
 FW_ENUM(TProgressBarOrientation, pbHorizontal, pbVertical)
@@ -271,22 +327,18 @@ using TTVCompareEvent =
     std::function<void(TObject* Sender, TTreeNode* Node1, TTreeNode* Node2, std::intptr_t Data, int& Compare)>;
 using TTVCompare = std::function<int(TTreeNode* Node1, TTreeNode* Node2, std::intptr_t Data)>;
 
-class TCustomTreeView : public TWinControl {
+class TCustomTreeView : public TItemControl<TTreeNode> {
   FW_CLASS(TCustomTreeView, TWinControl)
 public:
   explicit TCustomTreeView(TComponent* AOwner);
   ~TCustomTreeView() override;
 
   TTreeNodes* Items() const { return items_.get(); }
-  TTreeNode* Selected() const { return selected_; }
   // Selects Node (nullptr: none) as a click does: OnChanging may refuse,
   // OnChange hears of it. The node is shown: its parents open (their
   // expanding events run) and the view scrolls to it.
   void SetSelected(TTreeNode* Node);
-  // The node highlighted last during a drag; it stays while the mouse is
-  // over no node, and is gone once the drag has ended.
-  TTreeNode* DropTarget() const;
-  void SetDropTarget(TTreeNode* Node);
+  void SetDropTarget(TTreeNode* Node) override;
   TTreeNode* TopItem() const;
 
   TImageList* Images() const { return images_; }
@@ -295,10 +347,6 @@ public:
   void SetStateImages(TImageList* v);
   int Indent() const { return indent_; }
   void SetIndent(int v);
-  bool HideSelection() const { return hideSelection_; }
-  void SetHideSelection(bool v);
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool v) { readOnly_ = v; }
   bool RightClickSelect() const { return rightClickSelect_; }
   void SetRightClickSelect(bool v) { rightClickSelect_ = v; }
   bool ShowButtons() const { return showButtons_; }
@@ -307,8 +355,6 @@ public:
   void SetShowLines(bool v);
   bool ShowRoot() const { return showRoot_; }
   void SetShowRoot(bool v);
-  TBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TBorderStyle v);
   bool AutoExpand() const { return autoExpand_; }
   void SetAutoExpand(bool v) { autoExpand_ = v; }
 
@@ -324,7 +370,6 @@ public:
 
   TRect GetClientRect() const override;
   bool GetScrollRangeOf(int Bar, int& Min, int& Max) const override;
-  void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
 
   TTVChangingEvent OnChanging;
@@ -354,15 +399,12 @@ public:
 protected:
   friend class TTreeNode;
   friend class TTreeNodes;
-  void BeforeDestruction() override;
-  void CreateParams(TCreateParams& Params) override;
   TControlBridge* CreateWidget(const TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
   void ApplyWidgetState() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void BeginAutoDrag() override;
-  void DoEndDrag(TObject* Target, int X, int Y) override;
   virtual bool CanChange(TTreeNode* Node);
   virtual void Change(TTreeNode* Node);
   virtual bool CanEdit(TTreeNode* Node);
@@ -370,7 +412,6 @@ protected:
   virtual bool CanExpand(TTreeNode* Node);
   virtual bool CanCollapse(TTreeNode* Node);
   virtual void Delete(TTreeNode* Node);
-  void CMDrag(TMessage& Message);
 
 private:
   friend class TTreeModel;
@@ -396,13 +437,15 @@ private:
   void ApplyExpansion(TTreeNode* From) const;
   void ApplyExpanded(TTreeNode* Node);
   void NodeDeleting(TTreeNode* Node);
-  void SelectByUser(TTreeNode* Node);
+  TTreeNode* ItemAt(int X, int Y) const override { return GetNodeAt(X, Y); }
+  bool OnLabel(TTreeNode* Node, int X, int Y) const override;
+  TTreeNode* RightClickTarget(int X, int Y) const override;
+  void SelectByUser(TTreeNode* Node) override;
   // The view scrolls to a shown node; inside an update, at its end.
   void ScrollTo(TTreeNode* Node);
-  void StartEdit(TTreeNode* Node);
-  void FinishEdit(bool Cancel);
-  void ClickNative(TMessage& Message, bool Double);
-  void KeyNative(Word Key);
+  void StartEdit(TTreeNode* Node) override;
+  void ClickNative(TMessage& Message, bool Double) override;
+  void KeyNative(Word Key) override;
   void CharNative(TChar Ch);
   void Scroll(int Code, int Pos);
   int VisibleRowCount() const;
@@ -412,24 +455,17 @@ private:
 
   std::unique_ptr<TTreeNodes> items_;
   class TTreeModel* model_ = nullptr;  // made with the widget
-  TTreeNode* selected_ = nullptr;
   TTreeNode* caret_ = nullptr;
   TTreeNode* scrollPending_ = nullptr;
-  TDropHighlight<TTreeNode> drop_;
   TImageList* images_ = nullptr;
   TImageList* stateImages_ = nullptr;
   int indent_ = 19;
-  bool hideSelection_ = true;
-  bool readOnly_ = false;
   bool rightClickSelect_ = false;
   bool showButtons_ = true;
   bool showLines_ = true;
   bool showRoot_ = true;
   bool autoExpand_ = false;
-  TBorderStyle borderStyle_ = bsSingle;
   TTreeNode* editNode_ = nullptr;
-  std::unique_ptr<TLabelEditing> editing_;
-  TTreeNode* pressedSelected_ = nullptr;
   int topRow_ = 0;
   int heldTop_ = 0, heldLeft_ = 0;  // the scroll position when the rows were held
   std::string search_;
@@ -610,7 +646,7 @@ using TLVDeletedEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 // caption of the selected item edits it in place unless ReadOnly, so does
 // F2; drag and drop highlights the item under the mouse (DropTarget) as the
 // tree view does.
-class TCustomListView : public TWinControl {
+class TCustomListView : public TItemControl<TListItem> {
   FW_CLASS(TCustomListView, TWinControl)
 public:
   explicit TCustomListView(TComponent* AOwner);
@@ -623,27 +659,17 @@ public:
   TListItems* Items() const { return items_.get(); }
   TIconOptions* IconOptions() const { return iconOptions_.get(); }
   void SetIconOptions(const TIconOptions* v);
-  TListItem* Selected() const { return selected_; }
   // Selects Item (nullptr: none); OnChange hears of both items.
   void SetSelected(TListItem* Item);
   TListItem* ItemFocused() const { return focused_; }
   void SetItemFocused(TListItem* Item);
-  // The item highlighted during a drag; it stays while the mouse is over no
-  // item, and is gone once the drag has ended.
-  TListItem* DropTarget() const;
-  void SetDropTarget(TListItem* Item);
+  void SetDropTarget(TListItem* Item) override;
   TImageList* LargeImages() const { return largeImages_; }
   void SetLargeImages(TImageList* v);
   TImageList* SmallImages() const { return smallImages_; }
   void SetSmallImages(TImageList* v);
   TImageList* StateImages() const { return stateImages_; }
   void SetStateImages(TImageList* v);
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool v) { readOnly_ = v; }
-  bool HideSelection() const { return hideSelection_; }
-  void SetHideSelection(bool v);
-  TBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TBorderStyle v);
 
   TListItem* GetItemAt(int X, int Y) const;
   // The first item from StartIndex on (after it unless Inclusive) whose Data
@@ -652,9 +678,6 @@ public:
   bool IsEditing() const { return editItem_ != nullptr; }
   // The first item shown.
   TListItem* TopItem() const;
-
-  void Dispatch(TMessage& Message) override;
-  void DefaultHandler(TMessage& Message) override;
 
   TLVChangeEvent OnChange;
   TLVEditingEvent OnEditing;
@@ -676,21 +699,17 @@ protected:
   friend class TListItems;
   friend class TListColumns;
   friend class TIconOptions;
-  void BeforeDestruction() override;
-  void CreateParams(TCreateParams& Params) override;
   TControlBridge* CreateWidget(const TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
   void ApplyWidgetState() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void BeginAutoDrag() override;
-  void DoEndDrag(TObject* Target, int X, int Y) override;
   void SizeChanged() override;
   virtual bool CanEdit(TListItem* Item);
   virtual void Edit(TListItem* Item, std::string& S);
   virtual void Change(TListItem* Item, TItemChange Change);
   virtual void Delete(TListItem* Item);
-  void CMDrag(TMessage& Message);
 
 private:
   class TListModel;
@@ -701,29 +720,23 @@ private:
   void Reset();
   void ColumnsChanged();
   void ApplyView();
-  void StartEdit(TListItem* Item);
-  void FinishEdit(bool Cancel);
-  void SelectByUser(TListItem* Item);
-  void KeyNative(Word Key);
-  void ClickNative(TMessage& Message, bool Double);
+  TListItem* ItemAt(int X, int Y) const override { return GetItemAt(X, Y); }
+  bool OnLabel(TListItem* Item, int X, int Y) const override;
+  void StartEdit(TListItem* Item) override;
+  void SelectByUser(TListItem* Item) override;
+  void KeyNative(Word Key) override;
+  void ClickNative(TMessage& Message, bool Double) override;
 
   std::unique_ptr<TListColumns> columns_;
   std::unique_ptr<TListItems> items_;
   std::unique_ptr<TIconOptions> iconOptions_;
   TListModel* model_ = nullptr;
   TViewStyle viewStyle_ = vsIcon;
-  TListItem* selected_ = nullptr;
   TListItem* focused_ = nullptr;
-  TDropHighlight<TListItem> drop_;
-  TListItem* pressedSelected_ = nullptr;
   TListItem* editItem_ = nullptr;
-  std::unique_ptr<TLabelEditing> editing_;
   TImageList* largeImages_ = nullptr;
   TImageList* smallImages_ = nullptr;
   TImageList* stateImages_ = nullptr;
-  bool readOnly_ = false;
-  bool hideSelection_ = true;
-  TBorderStyle borderStyle_ = bsSingle;
   int heldTop_ = 0, heldLeft_ = 0;
 };
 

@@ -488,22 +488,12 @@ FW_PUBLISH(TCustomListView) {
 FW_IMPLEMENT_CLASS(TListView)
 
 TCustomListView::TCustomListView(TComponent* AOwner)
-    : TWinControl(AOwner),
+    : TItemControl(AOwner),
       columns_(std::make_unique<TListColumns>(this)),
       items_(std::make_unique<TListItems>(this)),
       iconOptions_(std::make_unique<TIconOptions>(this)) {
   model_ = new TListModel(this);
-  editing_ = std::make_unique<TLabelEditing>(this);
-  SetControlStyle(ControlStyle() + TControlStyle{csDisplayDragImage});
-  SetColor(clWindow);
-  SetTabStop(true);
-  clickFocus_ = true;
   SetBounds(0, 0, 250, 150);
-}
-
-void TCustomListView::BeforeDestruction() {
-  FinishEdit(true);
-  TWinControl::BeforeDestruction();
 }
 
 TCustomListView::~TCustomListView() {
@@ -511,14 +501,6 @@ TCustomListView::~TCustomListView() {
   items_->items_.clear();
   delete model_;
   model_ = nullptr;
-}
-
-void TCustomListView::CreateParams(TCreateParams& Params) {
-  TWinControl::CreateParams(Params);
-  if (borderStyle_ == bsSingle) {
-    if (Ctl3D()) Params.ExStyle |= WS_EX_CLIENTEDGE;
-    else Params.Style |= WS_BORDER;
-  }
 }
 
 TControlBridge* TCustomListView::CreateWidget(const TCreateParams& Params) {
@@ -641,17 +623,6 @@ void TCustomListView::SetStateImages(TImageList* v) {
   stateImages_ = v;
   if (v) v->FreeNotification(this);
   ApplyView();
-}
-
-void TCustomListView::SetHideSelection(bool v) {
-  hideSelection_ = v;
-  Invalidate();
-}
-
-void TCustomListView::SetBorderStyle(TBorderStyle v) {
-  if (v == borderStyle_) return;
-  borderStyle_ = v;
-  RecreateWnd();
 }
 
 // ---- layout
@@ -780,8 +751,6 @@ void TCustomListView::SetItemFocused(TListItem* Item) {
 
 void TCustomListView::SelectByUser(TListItem* Item) { SetSelected(Item); }
 
-TListItem* TCustomListView::DropTarget() const { return drop_.Shown(); }
-
 void TCustomListView::SetDropTarget(TListItem* Item) {
   TListItem* old = drop_.Current;
   drop_.Current = Item;
@@ -854,10 +823,6 @@ void TCustomListView::StartEdit(TListItem* Item) {
                   });
 }
 
-void TCustomListView::FinishEdit(bool Cancel) {
-  if (editing_) editing_->Finish(Cancel);
-}
-
 // ---- mouse and keys
 
 void TCustomListView::ClickNative(TMessage& Message, bool Double) {
@@ -897,72 +862,8 @@ void TCustomListView::KeyNative(Word Key) {
   if (to.isValid() && to.row() < items_->Count()) SelectByUser(items_->Item(to.row()));
 }
 
-void TCustomListView::DefaultHandler(TMessage& Message) {
-  switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (!TakeClickFocus()) return;
-      ClickNative(Message, Message.Msg == WM_LBUTTONDBLCLK);
-      return;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-      if (!TakeClickFocus()) return;
-      if (TListItem* item = GetItemAt(Message.XPos(), Message.YPos())) SelectByUser(item);
-      return;
-    case WM_LBUTTONUP: {
-      TListItem* pressed = pressedSelected_;
-      pressedSelected_ = nullptr;
-      if (!pressed || readOnly_ || Dragging()) return;
-      if (GetItemAt(Message.XPos(), Message.YPos()) != pressed ||
-          !PtInRect(pressed->DisplayRect(true), {Message.XPos(), Message.YPos()}))
-        return;
-      // A click on the caption of the selected item edits it, unless a
-      // double click follows.
-      editing_->Later([this] {
-        if (selected_) StartEdit(selected_);
-      });
-      return;
-    }
-    case WM_MOUSEMOVE:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: return;
-    case WM_KEYDOWN: KeyNative(Message.CharCode()); return;
-    case WM_CHAR:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR: return;
-    case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-    default: TWinControl::DefaultHandler(Message);
-  }
-}
-
-void TCustomListView::Dispatch(TMessage& Message) {
-  if (Message.Msg == CM_DRAG) return CMDrag(Message);
-  if (Message.Msg == WM_KILLFOCUS || Message.Msg == WM_SETFOCUS) {
-    TWinControl::Dispatch(Message);
-    Invalidate();  // the selection looks different with and without the focus
-    return;
-  }
-  TWinControl::Dispatch(Message);
-}
-
-// ---- dragging over the list
-
-void TCustomListView::CMDrag(TMessage& Message) {
-  TWinControl::Dispatch(Message);
-  auto* rec = reinterpret_cast<TDragRec*>(Message.LParam);
-  TPoint p = ScreenToClient(rec->Pos);
-  drop_.Drag(
-      static_cast<TDragMessage>(Message.WParam), Message.Result != 0, [&] { return GetItemAt(p.X, p.Y); },
-      [this](TListItem* i) { SetDropTarget(i); });
-}
-
-void TCustomListView::DoEndDrag(TObject* Target, int X, int Y) {
-  TWinControl::DoEndDrag(Target, X, Y);
-  drop_.Ended([this](TListItem* i) { SetDropTarget(i); });
+bool TCustomListView::OnLabel(TListItem* Item, int X, int Y) const {
+  return PtInRect(Item->DisplayRect(true), {X, Y});
 }
 
 }  // namespace fw

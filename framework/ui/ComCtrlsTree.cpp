@@ -760,33 +760,15 @@ FW_PUBLISH(TCustomTreeView) {
 FW_IMPLEMENT_CLASS(TTreeView)
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner)
-    : TWinControl(AOwner), items_(std::make_unique<TTreeNodes>(this)) {
+    : TItemControl(AOwner), items_(std::make_unique<TTreeNodes>(this)) {
   model_ = new TTreeModel(this);
-  editing_ = std::make_unique<TLabelEditing>(this);
-  SetControlStyle(ControlStyle() + TControlStyle{csDisplayDragImage});
-  SetColor(clWindow);
-  SetTabStop(true);
-  clickFocus_ = true;
   SetBounds(0, 0, 121, 97);
-}
-
-void TCustomTreeView::BeforeDestruction() {
-  FinishEdit(true);
-  TWinControl::BeforeDestruction();
 }
 
 TCustomTreeView::~TCustomTreeView() {
   items_->Clear();
   delete model_;
   model_ = nullptr;
-}
-
-void TCustomTreeView::CreateParams(TCreateParams& Params) {
-  TWinControl::CreateParams(Params);
-  if (borderStyle_ == bsSingle) {
-    if (Ctl3D()) Params.ExStyle |= WS_EX_CLIENTEDGE;
-    else Params.Style |= WS_BORDER;
-  }
 }
 
 TControlBridge* TCustomTreeView::CreateWidget(const TCreateParams& Params) {
@@ -851,11 +833,6 @@ void TCustomTreeView::SetIndent(int v) {
   if (auto* w = dynamic_cast<QTreeView*>(WidgetOf(this))) w->setIndentation(v);
 }
 
-void TCustomTreeView::SetHideSelection(bool v) {
-  hideSelection_ = v;
-  Invalidate();
-}
-
 void TCustomTreeView::SetShowButtons(bool v) {
   showButtons_ = v;
   Invalidate();
@@ -869,12 +846,6 @@ void TCustomTreeView::SetShowLines(bool v) {
 void TCustomTreeView::SetShowRoot(bool v) {
   showRoot_ = v;
   if (auto* w = dynamic_cast<QTreeView*>(WidgetOf(this))) w->setRootIsDecorated(v);
-}
-
-void TCustomTreeView::SetBorderStyle(TBorderStyle v) {
-  if (v == borderStyle_) return;
-  borderStyle_ = v;
-  RecreateWnd();
 }
 
 TRect TCustomTreeView::GetClientRect() const {
@@ -1041,8 +1012,6 @@ void TCustomTreeView::SelectByUser(TTreeNode* Node) {
   SetSelected(Node);
   if (autoExpand_ && selected_ == Node) Node->Expand(false);
 }
-
-TTreeNode* TCustomTreeView::DropTarget() const { return drop_.Shown(); }
 
 void TCustomTreeView::SetDropTarget(TTreeNode* Node) {
   TTreeNode* old = drop_.Current;
@@ -1233,10 +1202,6 @@ void TCustomTreeView::StartEdit(TTreeNode* Node) {
                   });
 }
 
-void TCustomTreeView::FinishEdit(bool Cancel) {
-  if (editing_) editing_->Finish(Cancel);
-}
-
 // ---- mouse and keys, as the framework's tree handles them
 
 void TCustomTreeView::ClickNative(TMessage& Message, bool Double) {
@@ -1350,75 +1315,22 @@ void TCustomTreeView::CharNative(TChar Ch) {
   }
 }
 
+TTreeNode* TCustomTreeView::RightClickTarget(int X, int Y) const {
+  return rightClickSelect_ ? GetNodeAt(X, Y) : nullptr;
+}
+
+bool TCustomTreeView::OnLabel(TTreeNode*, int X, int Y) const {
+  return GetHitTestInfoAt(X, Y).Contains(htOnLabel);
+}
+
 void TCustomTreeView::DefaultHandler(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (!TakeClickFocus()) return;
-      ClickNative(Message, Message.Msg == WM_LBUTTONDBLCLK);
-      return;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-      if (!TakeClickFocus()) return;
-      if (rightClickSelect_)
-        if (TTreeNode* n = GetNodeAt(Message.XPos(), Message.YPos())) SelectByUser(n);
-      return;
-    case WM_LBUTTONUP: {
-      TTreeNode* pressed = pressedSelected_;
-      pressedSelected_ = nullptr;
-      if (!pressed || readOnly_ || Dragging()) return;
-      THitTests h = GetHitTestInfoAt(Message.XPos(), Message.YPos());
-      if (GetNodeAt(Message.XPos(), Message.YPos()) != pressed || !h.Contains(htOnLabel)) return;
-      // A click on the label of the selected node edits it, unless a
-      // double click follows.
-      editing_->Later([this] {
-        if (selected_) StartEdit(selected_);
-      });
-      return;
-    }
-    case WM_MOUSEMOVE:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: return;
-    case WM_KEYDOWN: KeyNative(Message.CharCode()); return;
     case WM_CHAR: CharNative(static_cast<TChar>(Message.WParam)); return;
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR: return;
-    case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
     case WM_VSCROLL:
       Scroll(static_cast<int>(Message.WParam & 0xFFFF), static_cast<int>((Message.WParam >> 16) & 0xFFFF));
       return;
-    default: TWinControl::DefaultHandler(Message);
+    default: TItemControl::DefaultHandler(Message);
   }
-}
-
-void TCustomTreeView::Dispatch(TMessage& Message) {
-  if (Message.Msg == CM_DRAG) return CMDrag(Message);
-  if (Message.Msg == WM_KILLFOCUS || Message.Msg == WM_SETFOCUS) {
-    TWinControl::Dispatch(Message);
-    Invalidate();  // the selection looks different with and without the focus
-    return;
-  }
-  TWinControl::Dispatch(Message);
-}
-
-// ---- dragging over the tree
-
-void TCustomTreeView::CMDrag(TMessage& Message) {
-  TWinControl::Dispatch(Message);
-  auto* rec = reinterpret_cast<TDragRec*>(Message.LParam);
-  TPoint p = ScreenToClient(rec->Pos);
-  drop_.Drag(
-      static_cast<TDragMessage>(Message.WParam), Message.Result != 0, [&] { return GetNodeAt(p.X, p.Y); },
-      [this](TTreeNode* n) { SetDropTarget(n); });
-}
-
-void TCustomTreeView::DoEndDrag(TObject* Target, int X, int Y) {
-  TWinControl::DoEndDrag(Target, X, Y);
-  drop_.Ended([this](TTreeNode* n) { SetDropTarget(n); });
 }
 
 }  // namespace fw
