@@ -63,23 +63,6 @@ void RemoveGrid() {
 
 bool IsWhite(TColor c) { return ColorToRGB(c) == ColorToRGB(clWhite); }
 
-std::string Lower(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return s;
-}
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = s.find(sep, start);
-    parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
-
 // The pieces of a title between its "~" line breaks.
 std::vector<std::string> TitlePieces(const std::string& title) {
   std::vector<std::string> pieces;
@@ -263,7 +246,7 @@ void TvxCustomDBGrid::SetSelected(const TStrings* Value) {
   LayoutChanged();
 }
 
-std::vector<std::string> TvxCustomDBGrid::SelectedParts(const std::string& Line) { return Split(Line, '\t'); }
+std::vector<std::string> TvxCustomDBGrid::SelectedParts(const std::string& Line) { return SplitString(Line, '\t'); }
 
 bool TvxCustomDBGrid::FindSelectedLine(const std::string& FieldName, std::vector<std::string>& Parts) const {
   for (int i = 0; i < selected_->Count(); ++i) {
@@ -290,7 +273,7 @@ bool TvxCustomDBGrid::IsCheckBox(int ACol, int ARow, std::string& CheckedValue, 
   const TStrings* lines = vxGetControlType(DataSource()->DataSet());
   if (!f || !lines) return false;
   for (int i = 0; i < lines->Count(); ++i) {
-    std::vector<std::string> parts = Split(lines->Strings(i), ';');
+    std::vector<std::string> parts = SplitString(lines->Strings(i), ';');
     if (parts.size() > 3 && parts[0] == f->FieldName() && parts[1] == "CheckBox") {
       CheckedValue = parts[2];
       UncheckedValue = parts[3];
@@ -307,7 +290,7 @@ bool TvxCustomDBGrid::IsCheckBox(int ACol, int ARow, std::string& CheckedValue, 
 bool TvxCustomDBGrid::IsSelectedCheckbox(int ACol) {
   std::string on, off;
   TField* f = GetColField(ACol - indicatorOffset_);
-  return IsCheckBox(ACol, titleOffset_, on, off) && f && Lower(f->FieldName()) == "selected";
+  return IsCheckBox(ACol, titleOffset_, on, off) && f && LowerCase(f->FieldName()) == "selected";
 }
 
 void TvxCustomDBGrid::SetPictureMask(const std::string& FieldName, const std::string& Mask) {
@@ -919,10 +902,10 @@ bool TvxCustomDBGrid::DrawControlTypeCell(int ACol, int ARow, const TRect& R, TG
   std::string type, params;
   vxDataSet_GetControl(DataSource()->DataSet(), f->FieldName(), type, params);
   if (type == "CheckBox") {
-    const std::vector<std::string> values = Split(params, ';');
+    const std::vector<std::string> values = SplitString(params, ';');
     const std::string checked = values[0], unchecked = values.size() > 1 ? values[1] : std::string();
     TvxActiveRecordScope record(dataLink_.get(), dataRow);
-    const std::string value = f->Calculated() && Lower(f->FieldName()) == "selected"
+    const std::string value = f->Calculated() && LowerCase(f->FieldName()) == "selected"
                                   ? (IsSelected() ? checked : unchecked)
                                   : GetFieldValue(dataCol);
     bool highlight = false;
@@ -993,7 +976,7 @@ void TvxCustomDBGrid::DrawBitmapCell(int ACol, int ARow, TField* Field, const st
   }
   if (picture.Width() < 1 || picture.Height() < 1) return background();
 
-  const std::vector<std::string> parts = Split(Params, ';');
+  const std::vector<std::string> parts = SplitString(Params, ';');
   const std::string fit = parts[0], mode = parts.size() > 1 ? parts[1] : std::string();
   static const std::pair<const char*, TCopyMode> kModes[] = {
       {"Source Copy", SRCCOPY},          {"Source Paint", SRCPAINT}, {"Source And", SRCAND},

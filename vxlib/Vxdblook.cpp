@@ -25,22 +25,14 @@ using namespace fw;
 
 namespace {
 
-std::vector<std::string> Split(const std::string& S, char Sep) {
-  TStringList parts;
-  strBreakApart(S, std::string(1, Sep), &parts);
-  std::vector<std::string> out;
-  for (int i = 0; i < parts.Count(); ++i) out.push_back(parts.Strings(i));
-  return out;
-}
-
 std::vector<std::string> SplitNames(const std::string& Names) {
   std::vector<std::string> out;
-  for (const std::string& s : Split(Names, ';')) out.push_back(Trim(s));
+  for (const std::string& s : SplitString(Names, ';')) out.push_back(Trim(s));
   return out;
 }
 
 // The field name of a Selected line: the text before its first TAB.
-std::string SelectedFieldName(const std::string& Line) { return Split(Line, '\t')[0]; }
+std::string SelectedFieldName(const std::string& Line) { return SplitString(Line, '\t')[0]; }
 
 bool IsEditState(const TDataSet* DataSet) {
   return DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
@@ -1162,7 +1154,7 @@ void TvxDBCustomLookupCombo::RedrawListGrid() {
       if (LookupTable()->Fields(i)->Visible()) widths.push_back(LookupTable()->Fields(i)->DisplayWidth());
   } else {
     for (int i = 0; i < Selected()->Count(); ++i) {
-      const std::vector<std::string> parts = Split(Selected()->Strings(i), '\t');
+      const std::vector<std::string> parts = SplitString(Selected()->Strings(i), '\t');
       widths.push_back(parts.size() > 1 ? StrToIntDef(Trim(parts[1]), 10) : 10);
     }
   }

@@ -273,6 +273,16 @@ int LastDelimiter(std::string_view delimiters, std::string_view s) {
   return last;
 }
 
+std::vector<std::string> SplitString(std::string_view s, char separator) {
+  std::vector<std::string> pieces;
+  for (;;) {
+    const std::size_t at = s.find(separator);
+    pieces.emplace_back(s.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    s.remove_prefix(at + 1);
+  }
+}
+
 int AnsiPos(std::string_view sub, std::string_view s) { return Pos(sub, s); }
 
 char UpCase(char c) { return AsciiUpper(c); }

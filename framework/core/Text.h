@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "Chars.h"
 #include "Currency.h"
@@ -77,6 +78,9 @@ std::string AdjustLineBreaks(std::string_view s);
 // Byte positions; the delimiters may be any characters.
 bool IsDelimiter(std::string_view delimiters, std::string_view s, int index);
 int LastDelimiter(std::string_view delimiters, std::string_view s);  // 0: none
+// The pieces of s between the separators, empty ones kept: "a;;b" gives
+// {"a", "", "b"} and "" gives {""}.
+std::vector<std::string> SplitString(std::string_view s, char separator);
 int AnsiPos(std::string_view sub, std::string_view s);
 char UpCase(char c);  // ASCII letters only
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Exceptions.h"
 #include "Settings.h"
@@ -133,6 +135,10 @@ TEST(TextDelimiters, LineBreaksAndDelimiters) {
   EXPECT_TRUE(IsDelimiter("/\\", "a\\b", 2));
   EXPECT_FALSE(IsDelimiter("/", "a/b", 0));
   EXPECT_FALSE(IsDelimiter("/", "a/b", 4));
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(SplitString("Name;Größe", ';'), (Pieces{"Name", "Größe"}));
+  EXPECT_EQ(SplitString(";a;;", ';'), (Pieces{"", "a", "", ""}));
+  EXPECT_EQ(SplitString("", '\t'), (Pieces{""}));
   EXPECT_EQ(AnsiPos("ж", "ёж"), 3);
   EXPECT_EQ(UpCase('q'), 'Q');
   EXPECT_EQ(UpCase('1'), '1');
