@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "DataSet.h"
 #include "EngineLib.h"
+#include "Fields.h"
 #include "TempDir.h"
 
 namespace vxtest {
@@ -60,6 +64,31 @@ inline void MakeTable(const std::string& Dir, const std::string& Name, const std
                                 static_cast<std::uint16_t>(v.size()), v.empty() ? nullptr : v.data(), 1);
   e.CloseDatabase(&db);
   ASSERT_EQ(r, ORVEX_OK) << e.ErrorText(r);
+}
+
+// Appends guests 1 to Records: ID i, Name "Guest i", City "Lorvik" for odd
+// i and "Amsel" for even; More sets the other fields of guest i. The first
+// guest is current after.
+inline void AppendGuests(fw::TDataSet* Table, int Records, const std::function<void(int)>& More = {}) {
+  for (int i = 1; i <= Records; ++i) {
+    Table->Append();
+    Table->FieldByName("ID")->SetAsInteger(i);
+    Table->FieldByName("Name")->SetAsString("Guest " + std::to_string(i));
+    Table->FieldByName("City")->SetAsString(i % 2 ? "Lorvik" : "Amsel");
+    if (More) More(i);
+    Table->Post();
+  }
+  Table->First();
+}
+
+// Appends one record a name, with Country where one is given.
+inline void AppendNamed(fw::TDataSet* Table, std::initializer_list<const char*> Names, const char* Country = nullptr) {
+  for (const char* name : Names) {
+    Table->Append();
+    Table->FieldByName("Name")->SetAsString(name);
+    if (Country) Table->FieldByName("Country")->SetAsString(Country);
+    Table->Post();
+  }
 }
 
 }  // namespace vxtest

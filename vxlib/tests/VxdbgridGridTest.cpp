@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,18 +98,12 @@ protected:
       calc->SetDataSet(table);
     }
     table->Open();
-    for (int i = 1; i <= records; ++i) {
-      table->Append();
-      table->FieldByName("ID")->SetAsInteger(i);
-      table->FieldByName("Name")->SetAsString("Guest " + std::to_string(i));
-      table->FieldByName("City")->SetAsString(i % 2 ? "Lorvik" : "Amsel");
+    vxtest::AppendGuests(table, records, [this](int i) {
       table->FieldByName("Attending")->SetAsString(i % 2 ? "Y" : "N");
       table->FieldByName("Notes")->SetAsString("Note of guest " + std::to_string(i));
       table->FieldByName("Letter")->SetAsString("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\b Dear\\b0  guest " +
                                                 std::to_string(i) + "\\par}");
-      table->Post();
-    }
-    table->First();
+    });
     source = new TvxDataSource(form.get());
     source->SetDataSet(table);
   }
@@ -146,6 +141,40 @@ protected:
     table->GotoBookmark(keep);
     std::sort(ids.begin(), ids.end());
     return ids;
+  }
+  // The cities Names (each of Country where one is given), with a combo box
+  // of them and a lookup combo over them, named CityCombo and CityLookup.
+  struct Cities {
+    TvxTable* Table;
+    TvxDBComboBox* Combo;
+    TvxDBLookupCombo* Lookup;
+  };
+  Cities MakeCities(std::initializer_list<const char*> names, const char* country = nullptr) {
+    std::vector<vxtest::FieldSpec> fields{{"Name", ORVEX_FT_STRING, 12}};
+    if (country) fields.emplace_back("Country", ORVEX_FT_STRING, 12);
+    vxtest::MakeTable(dir.Path(), "cities.db", fields, {{1}});
+    auto* cities = new TvxTable(form.get());
+    cities->SetDatabaseName(dir.Path());
+    cities->SetTableName("cities.db");
+    cities->Open();
+    vxtest::AppendNamed(cities, names, country);
+    auto* combo = Placed<TvxDBComboBox>("CityCombo");
+    combo->Loaded();
+    for (const char* c : names) combo->Items()->Add(c);
+    auto* lookup = Placed<TvxDBLookupCombo>("CityLookup");
+    lookup->Loaded();
+    lookup->Selected()->Add("Name\t12\tCity");
+    lookup->SetLookupTable(cities);
+    lookup->SetLookupField("Name");
+    return {cities, combo, lookup};
+  }
+  // A control on the form, named.
+  template <class T>
+  T* Placed(const char* name, TComponent* owner = nullptr) {
+    auto* c = new T(owner ? owner : form.get());
+    c->SetName(name);
+    c->SetParent(form.get());
+    return c;
   }
   void GoTo(int id) {
     table->First();
@@ -218,36 +247,9 @@ TEST_F(DBGridTest, EditControlsLieOverTheCurrentCell) {
   auto* module = new TComponent(form.get());  // the dataset's owner, where qualified names look
   module->SetName("Data");
   MakeGuests(4, module);
-  vxtest::MakeTable(dir.Path(), "cities.db", {{"Name", ORVEX_FT_STRING, 12}, {"Country", ORVEX_FT_STRING, 12}},
-                    {{1}});
-  auto* cities = new TvxTable(form.get());
-  cities->SetDatabaseName(dir.Path());
-  cities->SetTableName("cities.db");
-  cities->Open();
-  for (const char* c : {"Amsel", "Lorvik", "Varne"}) {
-    cities->Append();
-    cities->FieldByName("Name")->SetAsString(c);
-    cities->FieldByName("Country")->SetAsString("Norland");
-    cities->Post();
-  }
-  auto* nameEdit = new TvxDBEdit(form.get());
-  nameEdit->SetName("NameEdit");
-  nameEdit->SetParent(form.get());
-  auto* cityCombo = new TvxDBComboBox(form.get());
-  cityCombo->SetName("CityCombo");
-  cityCombo->SetParent(form.get());
-  cityCombo->Loaded();
-  for (const char* c : {"Amsel", "Lorvik", "Varne"}) cityCombo->Items()->Add(c);
-  auto* cityLookup = new TvxDBLookupCombo(form.get());
-  cityLookup->SetName("CityLookup");
-  cityLookup->SetParent(form.get());
-  cityLookup->Loaded();
-  cityLookup->Selected()->Add("Name\t12\tCity");
-  cityLookup->SetLookupTable(cities);
-  cityLookup->SetLookupField("Name");
-  auto* moduleEdit = new TvxDBEdit(module);
-  moduleEdit->SetName("CityEdit");
-  moduleEdit->SetParent(form.get());
+  auto* nameEdit = Placed<TvxDBEdit>("NameEdit");
+  const auto [cities, cityCombo, cityLookup] = MakeCities({"Amsel", "Lorvik", "Varne"}, "Norland");
+  auto* moduleEdit = Placed<TvxDBEdit>("CityEdit", module);
   MakeGrid();
   table->Next();  // Guest 2, of Amsel
 
@@ -356,31 +358,8 @@ TEST_F(DBGridTest, EditControlsLieOverTheCurrentCell) {
 // focus, so that the line stays as it comes into the control.
 TEST_F(DBGridTest, AControlWritesItsTextWhereTheCellsDo) {
   MakeGuests(4);
-  vxtest::MakeTable(dir.Path(), "cities.db", {{"Name", ORVEX_FT_STRING, 12}}, {{1}});
-  auto* cities = new TvxTable(form.get());
-  cities->SetDatabaseName(dir.Path());
-  cities->SetTableName("cities.db");
-  cities->Open();
-  for (const char* c : {"Amsel", "Lorvik"}) {
-    cities->Append();
-    cities->FieldByName("Name")->SetAsString(c);
-    cities->Post();
-  }
-  auto* cityEdit = new TvxDBEdit(form.get());
-  cityEdit->SetName("CityEdit");
-  cityEdit->SetParent(form.get());
-  auto* cityCombo = new TvxDBComboBox(form.get());
-  cityCombo->SetName("CityCombo");
-  cityCombo->SetParent(form.get());
-  cityCombo->Loaded();
-  for (const char* c : {"Amsel", "Lorvik"}) cityCombo->Items()->Add(c);
-  auto* cityLookup = new TvxDBLookupCombo(form.get());
-  cityLookup->SetName("CityLookup");
-  cityLookup->SetParent(form.get());
-  cityLookup->Loaded();
-  cityLookup->Selected()->Add("Name\t12\tCity");
-  cityLookup->SetLookupTable(cities);
-  cityLookup->SetLookupField("Name");
+  Placed<TvxDBEdit>("CityEdit");
+  MakeCities({"Amsel", "Lorvik"});
   MakeGrid();
   table->Next();  // Guest 2, of Amsel
   // The first row of ink in a cell of the City column, on whatever ground

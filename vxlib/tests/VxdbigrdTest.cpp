@@ -70,14 +70,7 @@ protected:
     table->SetDatabaseName(dir.Path());
     table->SetTableName("guests.db");
     table->Open();
-    for (int i = 1; i <= records; ++i) {
-      table->Append();
-      table->FieldByName("ID")->SetAsInteger(i);
-      table->FieldByName("Name")->SetAsString("Guest " + std::to_string(i));
-      table->FieldByName("City")->SetAsString(i % 2 ? "Lorvik" : "Amsel");
-      table->Post();
-    }
-    table->First();
+    vxtest::AppendGuests(table, records);
     source = new TvxDataSource(form.get());
     source->SetDataSet(table);
   }
