@@ -568,32 +568,14 @@ void TvxDBCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
       Key = 0;
     };
     const bool editable = Editable();
-    const bool ctrl = Shift.Contains(ssCtrl);
     const bool atEnd = selStart == length && selLength == 0;
     const bool atStart = selStart == 0 && (selLength == 0 || selLength == length || (IsMasked() && selLength == 1));
     switch (Key) {
       case VK_ESCAPE:
         if (!Modified()) toGrid();
         break;
-      case VK_PRIOR:
-      case VK_NEXT:
-      case VK_UP:
-      case VK_DOWN:
-        if (!Shift.Contains(ssAlt)) toGrid();
-        break;
-      case VK_END:
-      case VK_RIGHT:
-        if (!editable || (grid->AlwaysShowEditor() && (ctrl || atEnd))) toGrid();
-        break;
-      case VK_HOME:
-      case VK_LEFT:
-        if (!editable || (grid->AlwaysShowEditor() && (ctrl || atStart))) toGrid();
-        break;
       case VK_INSERT:
         if (!Shift.Contains(ssShift)) toGrid();
-        break;
-      case VK_DELETE:
-        if (ctrl) toGrid();
         break;
       case VK_F2:
         grid->GridOnKeyDown(Key, Shift);
@@ -604,6 +586,7 @@ void TvxDBCustomEdit::KeyDown(Word& Key, TShiftState Shift) {
         }
         break;
       default:
+        if (vxKeyMovesInGrid(grid, Key, Shift, editable, atStart, atEnd)) toGrid();
         break;
     }
     if (Key != 0) grid->GridOnKeyDown(Key, Shift);
@@ -785,30 +768,18 @@ void TvxDBCustomEdit::WMPaint(TMessage& Message) {
 }
 
 void TvxDBCustomEdit::PaintSelf() {
-  if (!canvas_) {
-    canvas_ = std::make_unique<TControlCanvas>();
-    canvas_->SetControl(this);
-  }
-  TCanvas* c = canvas_.get();
+  TCanvas* c = vxSelfPaintCanvas(canvas_, this);
   IvxEditGrid* grid = Grid();
   const bool copy = ControlState().Contains(csPaintCopy);
   const bool inDataGrid = grid && grid->IsDataGrid();
   const bool gridFocused = grid && grid->GridFocused();
-  c->SetFont(Font());
   if (!Enabled() && Color() != clInactiveCaption)
     c->Font()->SetColor(clInactiveCaption);
   else if (inDataGrid)
     c->Font()->SetColor(grid->GridFontColor());
 
-  TRect r = ClientRect();
-  if (BorderStyle() == bsSingle && (!Ctl3D() || (inDataGrid && !copy))) {
-    c->Brush()->SetColor(clWindowFrame);
-    c->FrameRect(r);
-    InflateRect(r, -1, -1);
-  }
-  c->Brush()->SetColor(Color());
-  c->Brush()->SetStyle(bsSolid);
-  c->FillRect(r);
+  const TRect r =
+      vxPaintEditGround(c, ClientRect(), BorderStyle() == bsSingle && (!Ctl3D() || (inDataGrid && !copy)), Color());
 
   std::string text = Text();
   TField* f = Field();

@@ -21,6 +21,43 @@ namespace vx {
 
 using namespace fw;
 
+bool vxKeyMovesInGrid(const IvxEditGrid* Grid, Word Key, TShiftState Shift, bool Editable, bool AtStart, bool AtEnd) {
+  const bool ctrl = Shift.Contains(ssCtrl);
+  switch (Key) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN: return !Shift.Contains(ssAlt);
+    case VK_DELETE: return ctrl;
+    case VK_END:
+    case VK_RIGHT: return !Editable || (Grid->AlwaysShowEditor() && (ctrl || AtEnd));
+    case VK_HOME:
+    case VK_LEFT: return !Editable || (Grid->AlwaysShowEditor() && (ctrl || AtStart));
+    default: return false;
+  }
+}
+
+TCanvas* vxSelfPaintCanvas(std::unique_ptr<TControlCanvas>& Canvas, TWinControl* Control) {
+  if (!Canvas) {
+    Canvas = std::make_unique<TControlCanvas>();
+    Canvas->SetControl(Control);
+  }
+  Canvas->SetFont(Control->Font());
+  return Canvas.get();
+}
+
+TRect vxPaintEditGround(TCanvas* Canvas, TRect R, bool Framed, TColor Color) {
+  if (Framed) {
+    Canvas->Brush()->SetColor(clWindowFrame);
+    Canvas->FrameRect(R);
+    InflateRect(R, -1, -1);
+  }
+  Canvas->Brush()->SetColor(Color);
+  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->FillRect(R);
+  return R;
+}
+
 void WriteAlignedText(TCanvas* Canvas, const TRect& Rect, int Indent, TAlignment Alignment, const std::string& Text,
                       int TopOffset, int Width) {
   int x = Rect.Left + Indent;

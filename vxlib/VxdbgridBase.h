@@ -16,6 +16,7 @@
 
 namespace fw {
 class TCustomForm;
+class TControlCanvas;
 class TWinControl;
 class TMemo;
 }
@@ -58,6 +59,19 @@ public:
   // The dgEnterToTab key option: Enter moves on as Tab does.
   virtual bool EnterToTab() const { return false; }
 };
+
+// Whether Key, pressed in an edit over a cell of Grid, is the grid's: the
+// row and page moves (unless with Alt), Ctrl+Del, and the moves past either
+// end of the text where the editor always shows or the text cannot be edited.
+bool vxKeyMovesInGrid(const IvxEditGrid* Grid, fw::Word Key, fw::TShiftState Shift, bool Editable, bool AtStart,
+                      bool AtEnd);
+
+// The canvas of an edit that paints itself (over a grid, or read only),
+// made on first use; its font is the control's.
+fw::TCanvas* vxSelfPaintCanvas(std::unique_ptr<fw::TControlCanvas>& Canvas, fw::TWinControl* Control);
+// Fills R with Color within a frame of clWindowFrame when Framed; gives
+// the rectangle inside the frame.
+fw::TRect vxPaintEditGround(fw::TCanvas* Canvas, fw::TRect R, bool Framed, fw::TColor Color);
 
 // ---------------------------------------------------------------- memo dialog
 

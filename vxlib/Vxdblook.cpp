@@ -1194,23 +1194,10 @@ void TvxDBCustomLookupCombo::WMPaint(TMessage& Message) {
 }
 
 void TvxDBCustomLookupCombo::PaintSelf() {
-  if (!canvas_) {
-    canvas_ = std::make_unique<TControlCanvas>();
-    canvas_->SetControl(this);
-  }
-  TCanvas* c = canvas_.get();
+  TCanvas* c = vxSelfPaintCanvas(canvas_, this);
   IvxEditGrid* grid = Grid();
   const bool copy = ControlState().Contains(csPaintCopy);
-  c->SetFont(Font());
-  TRect r = ClientRect();
-  if (BorderStyle() == bsSingle && !Ctl3D()) {
-    c->Brush()->SetColor(clWindowFrame);
-    c->FrameRect(r);
-    InflateRect(r, -1, -1);
-  }
-  c->Brush()->SetColor(Color());
-  c->Brush()->SetStyle(bsSolid);
-  c->FillRect(r);
+  const TRect r = vxPaintEditGround(c, ClientRect(), BorderStyle() == bsSingle && !Ctl3D(), Color());
   if (!Enabled())
     c->Font()->SetColor(clGrayText);
   else if (grid && grid->IsDataGrid())
@@ -1562,7 +1549,6 @@ void TvxDBCustomLookupCombo::KeyDown(Word& Key, TShiftState Shift) {
   const bool showing = ListVisible();
   if (IvxEditGrid* grid = Grid(); grid && !showing) {
     const int length = static_cast<int>(CharLength(Text()));
-    const bool ctrl = Shift.Contains(ssCtrl);
     const bool atEnd = SelStart() + SelLength() >= length;
     const bool atStart = SelStart() == 0;
     const bool editable = Editable();
@@ -1573,24 +1559,7 @@ void TvxDBCustomLookupCombo::KeyDown(Word& Key, TShiftState Shift) {
           HandToGrid(Key, Shift);
         }
         break;
-      case VK_PRIOR:
-      case VK_NEXT:
-      case VK_UP:
-      case VK_DOWN:
-        if (!Shift.Contains(ssAlt)) HandToGrid(Key, Shift);
-        break;
       case VK_INSERT: HandToGrid(Key, Shift); break;
-      case VK_DELETE:
-        if (ctrl) HandToGrid(Key, Shift);
-        break;
-      case VK_END:
-      case VK_RIGHT:
-        if (!editable || (grid->AlwaysShowEditor() && (ctrl || atEnd))) HandToGrid(Key, Shift);
-        break;
-      case VK_HOME:
-      case VK_LEFT:
-        if (!editable || (grid->AlwaysShowEditor() && (ctrl || atStart))) HandToGrid(Key, Shift);
-        break;
       case VK_F2:
         grid->GridOnKeyDown(Key, Shift);
         if (Key == VK_F2) {
@@ -1599,7 +1568,9 @@ void TvxDBCustomLookupCombo::KeyDown(Word& Key, TShiftState Shift) {
           return;
         }
         break;
-      default: break;
+      default:
+        if (vxKeyMovesInGrid(grid, Key, Shift, editable, atStart, atEnd)) HandToGrid(Key, Shift);
+        break;
     }
     if (Key != 0) grid->GridOnKeyDown(Key, Shift);
   }
