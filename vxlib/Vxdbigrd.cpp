@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Bitmap.h"
+#include "DataGrid.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Resources.h"
@@ -209,10 +210,7 @@ void TvxCustomDBGrid::BeforeDestruction() {
 }
 
 void TvxCustomDBGrid::SetDataSource(TDataSource* Value) {
-  if (Value == DataSource()) return;
-  dataLink_->SetDataSource(Value);
-  if (Value) Value->FreeNotification(this);
-  LinkActive(dataLink_->Active());
+  if (LinkDataSource(dataLink_.get(), Value, this)) LinkActive(dataLink_->Active());
 }
 
 void TvxCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
@@ -312,13 +310,7 @@ void TvxCustomDBGrid::SetColWidthsPixels(int I, int W) {
 
 void TvxCustomDBGrid::SetOptions(TvxDBGridOptions Value) {
   if (Value == options_) return;
-  TGridOptions g;
-  if (Value.Contains(dgColLines)) g += TGridOptions{goFixedVertLine, goVertLine};
-  if (Value.Contains(dgRowLines)) g += TGridOptions{goFixedHorzLine, goHorzLine};
-  if (Value.Contains(dgColumnResize)) g += TGridOptions{goColSizing, goColMoving};
-  if (Value.Contains(dgTabs)) g.Include(goTabs);
-  if (Value.Contains(dgRowSelect)) g.Include(goRowSelect);
-  else if (Value.Contains(dgEditing)) g.Include(goEditing);
+  TGridOptions g = DataGridCellOptions(Value);
   if (Value.Contains(dgAlwaysShowEditor)) g.Include(goAlwaysShowEditor);
   TCustomGrid::SetOptions(g);
   const TvxDBGridOptions changed = (Value - options_) + (options_ - Value);
@@ -574,7 +566,7 @@ void TvxCustomDBGrid::UpdateActive() {
     MoveColRow(Col(), target, false, false);
   }
   TField* f = SelectedField();
-  if (f && f->Text() != editText_) InvalidateEditor();
+  if (editText_.Differs(f)) InvalidateEditor();
 }
 
 void TvxCustomDBGrid::TopLeftChanged() {
@@ -630,7 +622,7 @@ void TvxCustomDBGrid::RecordChanged(TField* Field) {
   }
   if (first < ColCount()) InvalidateGridRect({first, Row(), last, Row()});
   TField* selected = SelectedField();
-  if ((!Field || Field == selected) && selected && selected->Text() != editText_) InvalidateEditor();
+  if ((!Field || Field == selected) && editText_.Differs(selected)) InvalidateEditor();
 }
 
 void TvxCustomDBGrid::DoTopRowChanged() {
@@ -1185,21 +1177,14 @@ int TvxCustomDBGrid::GetEditLimit() {
 }
 
 std::string TvxCustomDBGrid::GetEditMask(int ACol, int) {
-  TField* f = GetColField(ACol - indicatorOffset_);
-  return f ? f->EditMask() : std::string();
+  return TDataGridEditText::Mask(GetColField(ACol - indicatorOffset_));
 }
 
-std::string TvxCustomDBGrid::GetEditText(int ACol, int) {
-  TField* f = GetColField(ACol - indicatorOffset_);
-  editText_ = f ? f->Text() : std::string();
-  return editText_;
-}
+std::string TvxCustomDBGrid::GetEditText(int ACol, int) { return editText_.Load(GetColField(ACol - indicatorOffset_)); }
 
-void TvxCustomDBGrid::SetEditText(int, int, const std::string& Value) { editText_ = Value; }
+void TvxCustomDBGrid::SetEditText(int, int, const std::string& Value) { editText_.Set(Value); }
 
-void TvxCustomDBGrid::UpdateData() {
-  if (TField* f = SelectedField()) f->SetText(editText_);
-}
+void TvxCustomDBGrid::UpdateData() { editText_.Store(SelectedField()); }
 
 void TvxCustomDBGrid::Edit() {
   if (!readOnly_) dataLink_->Edit();
@@ -1335,21 +1320,9 @@ void TvxCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   TDataSet* ds = dataLink_->DataSet();
   const bool rowSelect = options_.Contains(dgRowSelect);
   if (Shift.Contains(ssCtrl)) {
-    switch (Key) {
-      case VK_PRIOR:
-      case VK_UP: ds->MoveBy(-dataLink_->ActiveRecord()); break;
-      case VK_NEXT:
-      case VK_DOWN: ds->MoveBy(dataLink_->BufferCount() - dataLink_->ActiveRecord() - 1); break;
-      case VK_END: ds->Last(); break;
-      case VK_HOME: ds->First(); break;
-      case VK_LEFT: MoveCol(0); break;
-      case VK_RIGHT: MoveCol(ds->FieldCount() - 1); break;
-      case VK_DELETE:
-        DeleteRecord();
-        Key = 0;
-        break;
-      default: break;
-    }
+    DataGridCtrlKey(
+        dataLink_.get(), dataLink_->BufferCount(), ds->FieldCount() - 1, Key, [this](int DataCol) { MoveCol(DataCol); },
+        [this] { DeleteRecord(); });
     return;
   }
   const bool byRecord = ds->FieldCount() == 1 || rowSelect;

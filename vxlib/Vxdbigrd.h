@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Buttons.h"
+#include "DataGrid.h"
 #include "DataSource.h"
 #include "Fields.h"
 #include "Grids.h"
@@ -374,7 +375,7 @@ private:
   TvxDBGridOptions options_ = vxDefaultGridOptions;
   TvxDBGridKeyOptions keyOptions_{dgAllowDelete, dgAllowInsert};
   std::unique_ptr<TvxGridDataLink> dataLink_;
-  std::string editText_;
+  fw::TDataGridEditText editText_;
   TIndicatorColorType indicatorColor_ = icBlack;
   fw::TAlignment titleAlignment_ = fw::taLeftJustify;
   int rowHeightPercent_ = 100;

@@ -1,4 +1,5 @@
 #include "DBGrids.h"
+#include "DataGrid.h"
 
 #include <algorithm>
 
@@ -283,10 +284,7 @@ void TDBGrid::BeforeDestruction() {
 TDataSource* TDBGrid::DataSource() const { return dataLink_->DataSource(); }
 
 void TDBGrid::SetDataSource(TDataSource* v) {
-  if (v == DataSource()) return;
-  dataLink_->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-  LinkActive(dataLink_->Active());
+  if (LinkDataSource(dataLink_.get(), v, this)) LinkActive(dataLink_->Active());
 }
 
 void TDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
@@ -297,14 +295,7 @@ void TDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
 void TDBGrid::SetOptions(TDBGridOptions v) {
   if (v == dbOptions_) return;
   dbOptions_ = v;
-  TGridOptions g;
-  if (v.Contains(dgColLines)) g += TGridOptions{goFixedVertLine, goVertLine};
-  if (v.Contains(dgRowLines)) g += TGridOptions{goFixedHorzLine, goHorzLine};
-  if (v.Contains(dgColumnResize)) g += TGridOptions{goColSizing, goColMoving};
-  if (v.Contains(dgTabs)) g.Include(goTabs);
-  if (v.Contains(dgRowSelect)) g.Include(goRowSelect);
-  else if (v.Contains(dgEditing)) g.Include(goEditing);
-  TCustomGrid::SetOptions(g);
+  TCustomGrid::SetOptions(DataGridCellOptions(v));
   LayoutChanged();
 }
 
@@ -408,7 +399,7 @@ void TDBGrid::UpdateActive() {
     InvalidateIndicator();
   }
   TField* f = SelectedField();
-  if (f && EditorMode() && f->Text() != editText_) InvalidateEditor();
+  if (EditorMode() && editText_.Differs(f)) InvalidateEditor();
 }
 
 void TDBGrid::LinkActive(bool Active) {
@@ -437,7 +428,7 @@ void TDBGrid::RecordChanged(TField* Field) {
   if (!HandleAllocated()) return;
   InvalidateRow(Row());
   TField* selected = SelectedField();
-  if ((!Field || Field == selected) && selected && selected->Text() != editText_) InvalidateEditor();
+  if ((!Field || Field == selected) && editText_.Differs(selected)) InvalidateEditor();
 }
 
 void TDBGrid::Scroll(int Distance) {
@@ -617,22 +608,14 @@ int TDBGrid::GetEditLimit() {
 }
 
 std::string TDBGrid::GetEditMask(int ACol, int) {
-  TField* f = GetColField(ACol - indicatorOffset_);
-  return f ? f->EditMask() : std::string();
+  return TDataGridEditText::Mask(GetColField(ACol - indicatorOffset_));
 }
 
-std::string TDBGrid::GetEditText(int ACol, int) {
-  TField* f = GetColField(ACol - indicatorOffset_);
-  editText_ = f ? f->Text() : std::string();
-  return editText_;
-}
+std::string TDBGrid::GetEditText(int ACol, int) { return editText_.Load(GetColField(ACol - indicatorOffset_)); }
 
-void TDBGrid::SetEditText(int, int, const std::string& Value) { editText_ = Value; }
+void TDBGrid::SetEditText(int, int, const std::string& Value) { editText_.Set(Value); }
 
-void TDBGrid::UpdateData() {
-  TField* f = SelectedField();
-  if (f) f->SetText(editText_);
-}
+void TDBGrid::UpdateData() { editText_.Store(SelectedField()); }
 
 // ---- moving
 
@@ -723,21 +706,9 @@ void TDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   bool rowSelect = dbOptions_.Contains(dgRowSelect);
   int last = columns_->Count() - 1;
   if (Shift.Contains(ssCtrl)) {
-    switch (Key) {
-      case VK_UP:
-      case VK_PRIOR: ds->MoveBy(-dataLink_->ActiveRecord()); break;
-      case VK_DOWN:
-      case VK_NEXT: ds->MoveBy(dataLink_->RecordCount() - dataLink_->ActiveRecord() - 1); break;
-      case VK_HOME: ds->First(); break;
-      case VK_END: ds->Last(); break;
-      case VK_LEFT: MoveCol(0); break;
-      case VK_RIGHT: MoveCol(last); break;
-      case VK_DELETE:
-        DeleteRecord();
-        Key = 0;
-        break;
-      default: break;
-    }
+    DataGridCtrlKey(
+        dataLink_.get(), dataLink_->RecordCount(), last, Key, [this](int DataCol) { MoveCol(DataCol); },
+        [this] { DeleteRecord(); });
     return;
   }
   switch (Key) {

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "DataGrid.h"
 #include "DataSource.h"
 #include "Fields.h"
 #include "Grids.h"
@@ -224,7 +225,7 @@ private:
   bool readOnly_ = false;
   int titleOffset_ = 1;
   int indicatorOffset_ = 1;
-  std::string editText_;
+  TDataGridEditText editText_;
   int layoutLock_ = 0;
   bool inColExit_ = false;
   bool appended_ = false;  // the record being inserted was appended by the grid
