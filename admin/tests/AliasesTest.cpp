@@ -17,6 +17,7 @@
 #include "Files.h"
 #include "NuboDataSet.h"
 #include "OdbcConfig.h"
+#include "ReportedErrors.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "UiTest.h"
@@ -253,6 +254,25 @@ TEST_F(AliasesTest, ARenameWhoseAddFailsKeepsTheAlias) {
   EXPECT_EQ(AliasNames(cfmPersistent), (Names{"almond", "Party", "Taken"}));
   EXPECT_EQ(AliasPath("Party", cfmPersistent), temp.Path());
   EXPECT_NE(FileText(configFile).find("Party"), std::string::npos);
+}
+
+// An alias whose driver has since been deleted cannot be added back under its
+// old name either: the rename fails, and the put-back that fails too is
+// reported instead of leaving the alias gone without a word.
+TEST_F(AliasesTest, ARenameThatCannotBePutBackIsReported) {
+  {
+    TConfigModeScope scope(Session(), TConfigModes{cfmPersistent});
+    Check(Engine().CfgAddDriver("GONE", ""));
+    Check(Engine().CfgAddAlias("Orphan", "GONE", "PATH=/nowhere\0"));
+    Check(Engine().CfgDeleteDriver("GONE"));
+  }
+  fw::test::TReportedErrors reported;
+  TDb* orphan = Alias(Tree(), "Orphan");
+  orphan->Rename("Stray");
+  EXPECT_THROW(orphan->Apply(), EDBEngineError);
+  EXPECT_EQ(AliasNames(cfmPersistent), (Names{"almond", "Guests"}));
+  ASSERT_EQ(reported.messages.size(), 1u);
+  EXPECT_NE(reported.messages[0].find("GONE"), std::string::npos) << reported.messages[0];
 }
 
 // Every alias of the persistent layer with its driver and parameters.
