@@ -84,26 +84,24 @@ void CopyFile(const std::string& from, const std::string& to) {
   std::shared_ptr<FileHold> in = HoldFile(from);
   int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) Fail(ORVEX_ERR_ACCESS, to);
-  bool done = false;
-  fw::TScopeExit closeOut([&] {
-    ::close(out);
-    if (!done) ::unlink(temp.c_str());
+  bool open = true;
+  fw::TScopeFail drop([&] {
+    if (open) ::close(out);
+    ::unlink(temp.c_str());
   });
   char buf[1 << 16];
   for (off_t offset = 0;;) {
-    ssize_t n = ::pread(in->Descriptor(), buf, sizeof buf, offset);
+    ssize_t n = ReadAt(in->Descriptor(), buf, sizeof buf, offset);
     if (n == 0) break;
     if (n < 0) Fail(ORVEX_ERR_IO, from);
     offset += n;
-    for (ssize_t at = 0; at < n;) {
-      ssize_t w = ::write(out, buf + at, static_cast<std::size_t>(n - at));
-      if (w < 0) Fail(errno == ENOSPC ? ORVEX_ERR_DISKFULL : ORVEX_ERR_IO, to);
-      at += w;
-    }
+    if (!WriteAll(out, buf, static_cast<std::size_t>(n))) Fail(errno == ENOSPC ? ORVEX_ERR_DISKFULL : ORVEX_ERR_IO, to);
   }
   if (::fsync(out) != 0) Fail(ORVEX_ERR_IO, to);
+  // a file system may report a lost write only at the close
+  open = false;
+  if (::close(out) != 0) Fail(ORVEX_ERR_IO, to);
   if (::rename(temp.c_str(), to.c_str()) != 0) Fail(ORVEX_ERR_ACCESS, to);
-  done = true;
 }
 
 // The file moved to its new name, copied where a rename cannot cross file

@@ -396,10 +396,32 @@ std::string Canonical(const std::string& path) {
 
 void SyncDirectory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  if (fd < 0) return;  // not ours to read: nothing of ours to make durable through it
+  const int synced = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  // A file system that cannot sync a directory says so (EINVAL, EROFS); any
+  // other failure may have lost the entry just written.
+  if (synced != 0 && err != EINVAL && err != EROFS) Fail(ORVEX_ERR_IO, dir);
+}
+
+ssize_t ReadAt(int fd, void* buf, std::size_t size, off_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, size, offset);
+    if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 void RemoveSidecars(const std::string& path) {
