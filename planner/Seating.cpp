@@ -273,7 +273,9 @@ void TForm1::CreateButtonClick(TObject*) {
     ShowSeatedCount();
   });
   if (!OpenFiles()) return;
-  if (SeatTable->RecordCount() < 2) {
+  // The fewest guest records worth a seating tree: one guest alone is "Nothing To Create".
+  constexpr int kFewestRecordsToSeat = 2;
+  if (SeatTable->RecordCount() < kFewestRecordsToSeat) {
     ShowMessage("Nothing To Create");
     return;
   }
