@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "AdminFixtures.h"
 #include "Database.h"
 #include "DbXCfg.h"
 #include "DbXCtrl.h"
@@ -57,24 +58,18 @@ void AddStandard(const std::string& name, const std::string& path, TConfigMode m
   Session().AddStandardAlias(name, path, "KALMURE");
 }
 
-class AliasesTest : public test::UiTest {
+class AliasesTest : public AdminEngineTest {
 protected:
   void SetUp() override {
     odbc.Driver("SQLite3 Test").SystemSource("Wedding", "SQLite3 Test").Write();
-    env.Set("FW_REGISTRY", temp.File("registry"));
-    TSession::SetConfigFileHook([file = configFile] { return file; });
-    Session().Close();
-    StartAdministratorUnits();
+    StartUnits();
     AddStandard("Guests", temp.Path(), cfmPersistent);
     AddStandard("almond", temp.Path(), cfmPersistent);
     Session().SaveConfigFile();
   }
   void TearDown() override {
     if (root) root->Release(lsReleased);
-    StopAdministratorUnits();
-    Session().Close();
-    Session().SetConfigMode(cfmAllModes);
-    TSession::SetConfigFileHook(nullptr);
+    StopUnits();
   }
 
   TDatabases* Tree(TConfigModes modes = cfmAllModes) {
@@ -96,10 +91,6 @@ protected:
     return alias;
   }
 
-  test::TempDir temp;
-  std::string configFile = temp.File("nubo.cfg");
-  test::OdbcConfig odbc;
-  test::ScopedEnv env;
   TDbXRoot* root = nullptr;
 };
 
