@@ -266,6 +266,10 @@ private:
   void Load();
   void Connect();
   void LoadMetadata();
+  void LoadTableRow();
+  void LoadFields();
+  void LoadIndexes();
+  void LoadChecks();
   void Upgrade();
   void SetKeyColumns();
   // Whether other writers left rows whose keys are to be folded again.
