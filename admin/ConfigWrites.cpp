@@ -46,11 +46,13 @@ std::string DriverSection(const std::string& driver, const char* section) {
 
 TConfigWrites::~TConfigWrites() {
   if (committed_) return;
-  // The failure that brought us here is the one to report: a put-back
-  // that fails as well is passed over.
+  // The failure that brought us here goes on to the caller; a put-back that
+  // fails as well leaves the store changed (a renamed alias gone), so it is
+  // reported on its own and the rest are still put back.
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) try {
       (*undo)();
     } catch (...) {
+      ReportException(nullptr);
     }
 }
 

@@ -826,6 +826,62 @@ std::string TExpander::ReadIdentifier() {
   return fw::CharsToUtf8(chars);
 }
 
+namespace {
+
+int ReadNumber(TScanner& scanner) {
+  std::string digits;
+  while (scanner.InRange() && fw::IsDigit(scanner.ReadChar(0))) digits += static_cast<char>(scanner.ReadChar(1));
+  return digits.empty() ? 0 : std::stoi(digits);
+}
+
+// N (the name) or O (the original name), read on from its letter: Q quotes
+// it as a string value; a number, or two with a dash, keeps those dotted
+// parts only.
+std::string NameMacro(TEObjects& object, TChar letter, TScanner& scanner) {
+  std::string name = letter == U'N' ? object.Name() : object.GetOriginalName();
+  bool quote = scanner.CharIs(0, U'Q');
+  if (quote) scanner.Next();
+  int first = ReadNumber(scanner), last = first;
+  if (first > 0 && scanner.CharIs(0, U'-')) {
+    scanner.Next();
+    last = ReadNumber(scanner);
+  }
+  if (first > 0) {
+    auto* schemaObject = dynamic_cast<TEObject*>(&object);
+    std::vector<std::string> parts = schemaObject && schemaObject->Definition()
+                                         ? schemaObject->Definition()->SplitName(name)
+                                         : SplitByChars(name, TCharSet(U"."));
+    if (last <= 0 || last > static_cast<int>(parts.size())) last = static_cast<int>(parts.size());
+    std::vector<std::string> chosen;
+    for (int i = first; i <= last; ++i) chosen.push_back(parts[static_cast<std::size_t>(i - 1)]);
+    name = JoinParts(chosen);
+  }
+  return quote ? object.Root()->FormatValue(ftString, name) : name;
+}
+
+// [set:format:template], read on from its bracket: the template expanded for
+// each item of the child set that is not deleted, joined by the format.
+std::string SetMacro(TExpander& expander, TEObjects& object, TScanner& scanner, const std::string& text) {
+  std::string setName = scanner.ReadUntil(TCharSet(U":"));
+  std::string format = scanner.ReadUntil(TCharSet(U":"));
+  std::string itemTemplate = scanner.ReadUntil(TCharSet(U"]"));
+  auto* set = dynamic_cast<TEObjects*>(object.Children().FindByName(setName));
+  if (!set) RaiseDbXError(kMappingError, "No link object found: " + text);
+  if (format.empty()) format = "%s\n%s";
+  std::string joined;
+  bool first = true;
+  for (int i = 0; i < set->Children().GetCount(); ++i) {
+    auto* item = dynamic_cast<TEObjects*>(set->Children().Item(i));
+    if (!item || item->EditState() == esDeleted) continue;
+    std::string piece = expander.ExpandMacro(*item, itemTemplate);
+    joined = first ? piece : fw::Format(format, {joined, piece});
+    first = false;
+  }
+  return joined;
+}
+
+}  // namespace
+
 std::string TExpander::ExpandMacro(TEObjects& object, const std::string& text) {
   TScanner scanner;
   scanner.SetText(text);
@@ -841,11 +897,6 @@ std::string TExpander::ExpandMacro(TEObjects& object, const std::string& text) {
   };
   auto badTemplate = [&] { RaiseDbXError(kMappingError, "Bad template: " + text); };
   auto property = [&](const std::string& name) { return current->Properties().PropertyByName(name); };
-  auto readNumber = [&] {
-    std::string digits;
-    while (scanner.InRange() && fw::IsDigit(scanner.ReadChar(0))) digits += static_cast<char>(scanner.ReadChar(1));
-    return digits.empty() ? 0 : std::stoi(digits);
-  };
 
   for (bool walking = true; walking;) {
     TChar c = scanner.ReadChar(1);
@@ -884,47 +935,12 @@ std::string TExpander::ExpandMacro(TEObjects& object, const std::string& text) {
         add(property(ReadIdentifier())->GetText(1));
         break;
       case U'N':
-      case U'O': {
-        std::string name = c == U'N' ? current->Name() : current->GetOriginalName();
-        bool quote = scanner.CharIs(0, U'Q');
-        if (quote) scanner.Next();
-        int first = readNumber(), last = first;
-        if (first > 0 && scanner.CharIs(0, U'-')) {
-          scanner.Next();
-          last = readNumber();
-        }
-        if (first > 0) {
-          auto* schemaObject = dynamic_cast<TEObject*>(current);
-          std::vector<std::string> parts = schemaObject && schemaObject->Definition()
-                                               ? schemaObject->Definition()->SplitName(name)
-                                               : SplitByChars(name, TCharSet(U"."));
-          if (last <= 0 || last > static_cast<int>(parts.size())) last = static_cast<int>(parts.size());
-          std::vector<std::string> chosen;
-          for (int i = first; i <= last; ++i) chosen.push_back(parts[static_cast<std::size_t>(i - 1)]);
-          name = JoinParts(chosen);
-        }
-        add(quote ? current->Root()->FormatValue(ftString, name) : name);
+      case U'O':
+        add(NameMacro(*current, c, scanner));
         break;
-      }
-      case U'[': {
-        std::string setName = scanner.ReadUntil(TCharSet(U":"));
-        std::string format = scanner.ReadUntil(TCharSet(U":"));
-        std::string itemTemplate = scanner.ReadUntil(TCharSet(U"]"));
-        auto* set = dynamic_cast<TEObjects*>(current->Children().FindByName(setName));
-        if (!set) RaiseDbXError(kMappingError, "No link object found: " + text);
-        if (format.empty()) format = "%s\n%s";
-        std::string joined;
-        bool first = true;
-        for (int i = 0; i < set->Children().GetCount(); ++i) {
-          auto* item = dynamic_cast<TEObjects*>(set->Children().Item(i));
-          if (!item || item->EditState() == esDeleted) continue;
-          std::string piece = ExpandMacro(*item, itemTemplate);
-          joined = first ? piece : fw::Format(format, {joined, piece});
-          first = false;
-        }
-        add(joined);
+      case U'[':
+        add(SetMacro(*this, *current, scanner, text));
         break;
-      }
       case U'\\':
         switch (scanner.ReadChar(1)) {
           case U'N':

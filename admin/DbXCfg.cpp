@@ -544,12 +544,6 @@ bool IsOdbcDriver(const std::string& driver) {
   return false;
 }
 
-bool OptionDescribed(OrvexResult status) {
-  if (status == ORVEX_ERR_NOOPTIONDESC) return false;
-  Check(status);
-  return true;
-}
-
 bool IsProviderDriver(const std::string& driver) {
   Session().Handle();
   hOrvexCursor cursor = 0;

@@ -243,9 +243,6 @@ std::string StrToOem(const std::string& text);
 bool IsOdbcDriver(const std::string& driver);
 // The engine lists something under "\PROVIDERS\" + the name.
 bool IsProviderDriver(const std::string& driver);
-// Whether the engine gave an option's description: one it has none of is
-// no error; any other failure raises, so that it is not taken for "none".
-bool OptionDescribed(OrvexResult status);
 
 // Applies or cancels the node's edits. With ask set, the user is asked
 // (Yes applies, No cancels) and ask is cleared, the answer kept for the

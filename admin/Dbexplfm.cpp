@@ -648,10 +648,15 @@ void TDbExplorerForm::PageRefresh(bool clear) {
   if ((page == TabDefinition || page == TabText) && updateLock_ > 0) UpdatePages();
 }
 
-void TDbExplorerForm::ForgetRemoved(TExploreObject* removed, bool childrenOnly) {
-  auto gone = [&](TExploreObject* o) { return o && ((o == removed && !childrenOnly) || removed->IsAncestorOf(o)); };
-  if (gone(shown_)) shown_ = nullptr;
-  if (gone(previous_)) previous_ = nullptr;
+void TDbExplorerForm::ForgetRemoved(TExploreObject* removed) {
+  if (shown_ == removed) shown_ = nullptr;
+  if (previous_ == removed) previous_ = nullptr;
+  ForgetRemovedChildren(removed);
+}
+
+void TDbExplorerForm::ForgetRemovedChildren(TExploreObject* parent) {
+  if (shown_ && parent->IsAncestorOf(shown_)) shown_ = nullptr;
+  if (previous_ && parent->IsAncestorOf(previous_)) previous_ = nullptr;
 }
 
 void TDbExplorerForm::SummaryStep(TExploreObject* object, int event) {
@@ -720,10 +725,10 @@ void TDbExplorerForm::ObjectNotify(TExploreObject* object, int event, const TExp
       TExploreObject* child = arg.Object;
       if (shown || (child && child == GetActiveObject())) PageRefresh(true);
       if (child) {
-        ForgetRemoved(child, false);
+        ForgetRemoved(child);
         RemoveNode(child, false);
       } else {
-        ForgetRemoved(object, true);
+        ForgetRemovedChildren(object);
         if (TTreeNode* node = object->TreeNode) {
           node->Collapse(false);
           for (int i = 0; i < node->Count(); ++i) DetachNodes(node->Item(i), true);
@@ -756,7 +761,7 @@ void TDbExplorerForm::ObjectNotify(TExploreObject* object, int event, const TExp
       return;
     case evDestroying:
       if (shown) PageRefresh(true);
-      ForgetRemoved(object, false);
+      ForgetRemoved(object);
       RemoveNode(object, true);
       SummaryStep(object, event);
       return;

@@ -478,8 +478,9 @@ private:
   void PageRefresh(bool clear);
   void SummaryStep(TExploreObject* object, int event);
   // Forgets the shown and the previous object when the removed one is
-  // either or holds either.
-  void ForgetRemoved(TExploreObject* removed, bool childrenOnly);
+  // either or holds either; when only its children went, when they hold either.
+  void ForgetRemoved(TExploreObject* removed);
+  void ForgetRemovedChildren(TExploreObject* parent);
   // Clears the links of the objects of a node and of its subtree; the
   // node's own object keeps its listener unless withOwn.
   void DetachNodes(fw::TTreeNode* node, bool withOwn);

@@ -595,16 +595,18 @@ void AssignOptionEditor(TExploreObject& object, TEPropertyDef* definition) {
     definition->SetEditor(FindRegisteredEditor(object.ClassType(), object.GetTypeName(), definition->Name()));
 }
 
+bool OptionDescribed(OrvexResult status) {
+  if (status == ORVEX_ERR_NOOPTIONDESC) return false;
+  Check(status);
+  return true;
+}
+
 std::string EngineOptionDescription(const std::string& path, const std::string& option) {
-  try {
-    char desc[ORVEX_OPTION_DESC_SIZE] = {};
-    if (Engine().GetOptionDesc(0, NativeFromAnsi(0, path).c_str(), NativeFromAnsi(0, option).c_str(), desc) !=
-        ORVEX_OK)
-      return {};
-    return NativeToAnsi(std::string_view(desc, strnlen(desc, sizeof desc)));
-  } catch (const Exception&) {
+  char desc[ORVEX_OPTION_DESC_SIZE] = {};
+  if (!OptionDescribed(
+          Engine().GetOptionDesc(0, NativeFromAnsi(0, path).c_str(), NativeFromAnsi(0, option).c_str(), desc)))
     return {};
-  }
+  return NativeToAnsi(std::string_view(desc, strnlen(desc, sizeof desc)));
 }
 
 TDb* OwningDb(TExploreObject* object) {

@@ -178,8 +178,11 @@ bool IsValidConfigName(const std::string& name);
 // The option's value list from the property-definition text, else the
 // registered editor or value list for the object's class and type.
 void AssignOptionEditor(TExploreObject& object, TEPropertyDef* definition);
+// Whether the engine gave an option's description: one it has none of is
+// no error; any other failure raises, so that it is not taken for "none".
+bool OptionDescribed(OrvexResult status);
 // The engine's description of an option at a configuration path; empty
-// when it has none or the engine cannot be reached.
+// when it has none. Any other failure of the engine raises.
 std::string EngineOptionDescription(const std::string& path, const std::string& option);
 
 // The root's "Databases" node; none without a root or such a node.

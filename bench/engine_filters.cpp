@@ -53,7 +53,7 @@ std::vector<std::uint8_t> Condition(const char* field, std::uint32_t op, std::in
   return d;
 }
 
-std::uint16_t AcceptAll(std::uintptr_t, void*) { return 1; }
+std::uint16_t AcceptAll(std::uintptr_t, void*) { return ORVEX_FILTER_ACCEPT; }
 
 // Records read through one filter, added to a fresh cursor.
 long ScanFiltered(hOrvexDb db, const void* expression, OrvexFilterCallback callback) {

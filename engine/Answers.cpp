@@ -84,26 +84,24 @@ void CopyFile(const std::string& from, const std::string& to) {
   std::shared_ptr<FileHold> in = HoldFile(from);
   int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) Fail(ORVEX_ERR_ACCESS, to);
-  bool done = false;
-  fw::TScopeExit closeOut([&] {
-    ::close(out);
-    if (!done) ::unlink(temp.c_str());
+  bool open = true;
+  fw::TScopeFail drop([&] {
+    if (open) ::close(out);
+    ::unlink(temp.c_str());
   });
   char buf[1 << 16];
   for (off_t offset = 0;;) {
-    ssize_t n = ::pread(in->Descriptor(), buf, sizeof buf, offset);
+    ssize_t n = ReadAt(in->Descriptor(), buf, sizeof buf, offset);
     if (n == 0) break;
     if (n < 0) Fail(ORVEX_ERR_IO, from);
     offset += n;
-    for (ssize_t at = 0; at < n;) {
-      ssize_t w = ::write(out, buf + at, static_cast<std::size_t>(n - at));
-      if (w < 0) Fail(errno == ENOSPC ? ORVEX_ERR_DISKFULL : ORVEX_ERR_IO, to);
-      at += w;
-    }
+    if (!WriteAll(out, buf, static_cast<std::size_t>(n))) Fail(errno == ENOSPC ? ORVEX_ERR_DISKFULL : ORVEX_ERR_IO, to);
   }
   if (::fsync(out) != 0) Fail(ORVEX_ERR_IO, to);
+  // a file system may report a lost write only at the close
+  open = false;
+  if (::close(out) != 0) Fail(ORVEX_ERR_IO, to);
   if (::rename(temp.c_str(), to.c_str()) != 0) Fail(ORVEX_ERR_ACCESS, to);
-  done = true;
 }
 
 // The file moved to its new name, copied where a rename cannot cross file
@@ -213,17 +211,64 @@ bool AnswerCursor::Fetch() {
   return false;
 }
 
+namespace {
+
+// What the values of one column of an answer read whole have shown.
+struct ColumnSeen {
+  bool any = false, ints = true, numbers = true, bytes = false, fitsOrigin = true;
+  std::size_t chars = 0;
+
+  void Observe(sqlite3_value* v, const Field* origin) {
+    int t = sqlite3_value_type(v);
+    if (origin && !origin->IsBlob() && StoredValueFits(*origin, v) != ORVEX_OK) fitsOrigin = false;
+    if (origin && origin->IsBlob() && t != SQLITE_NULL && t != SQLITE_TEXT && t != SQLITE_BLOB) fitsOrigin = false;
+    if (t == SQLITE_NULL) return;
+    any = true;
+    if (t == SQLITE_BLOB) bytes = true;
+    if (t != SQLITE_INTEGER || sqlite3_value_int64(v) < INT32_MIN || sqlite3_value_int64(v) > INT32_MAX) ints = false;
+    if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) numbers = false;
+    if (t != SQLITE_BLOB && chars <= 255) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      auto len = static_cast<std::size_t>(sqlite3_value_bytes(v));
+      // more bytes than 255 characters can take: a memo, whatever they are
+      chars = std::max(chars, len > 4 * 255 ? 256 : fw::CharLength(std::string_view(text ? text : "", len)));
+    }
+  }
+
+  // The column's field: its origin's when every value fitted that, else the
+  // type its values take (the name and number are the caller's).
+  Field Typed(const Field* origin) const {
+    if (origin && fitsOrigin) return *origin;
+    Field f;
+    if (!any) {
+      f.type = ORVEX_FT_STRING;
+      f.size = 1;
+    } else if (bytes) {
+      f.type = ORVEX_FT_BLOB;
+    } else if (ints) {
+      f.type = ORVEX_FT_INTEGER;
+    } else if (numbers) {
+      f.type = ORVEX_FT_FLOAT;
+    } else if (chars <= 255) {
+      f.type = ORVEX_FT_STRING;
+      f.size = static_cast<std::uint16_t>(std::max<std::size_t>(chars, 1));
+    } else {
+      f.type = ORVEX_FT_MEMO;
+    }
+    f.required = false;
+    return f;
+  }
+};
+
+}  // namespace
+
 // A statement whose columns cannot be typed before it runs is read whole,
 // its values kept untyped until the last is seen: a column that shows a
 // field keeps the field's type when every value fits it, any other takes
 // the type of its values.
 void AnswerCursor::ReadWhole(const std::vector<const Field*>& origins) {
   const std::size_t n = origins.size();
-  struct Seen {
-    bool any = false, ints = true, numbers = true, bytes = false, fitsOrigin = true;
-    std::size_t chars = 0;
-  };
-  std::vector<Seen> seen(n);
+  std::vector<ColumnSeen> seen(n);
   std::vector<Field> named(n);
   NameFields(st_, named);
   // a read may be stopped between rows too; a write has done its work by now
@@ -239,53 +284,16 @@ void AnswerCursor::ReadWhole(const std::vector<const Field*>& origins) {
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) StepFailed(rc);
     stopped();
-    for (std::size_t i = 0; i < n; ++i) {
-      sqlite3_value* v = values[i] = sqlite3_column_value(st_, static_cast<int>(i));
-      Seen& s = seen[i];
-      int t = sqlite3_value_type(v);
-      if (origins[i] && !origins[i]->IsBlob() && StoredValueFits(*origins[i], v) != ORVEX_OK) s.fitsOrigin = false;
-      if (origins[i] && origins[i]->IsBlob() && t != SQLITE_NULL && t != SQLITE_TEXT && t != SQLITE_BLOB)
-        s.fitsOrigin = false;
-      if (t == SQLITE_NULL) continue;
-      s.any = true;
-      if (t == SQLITE_BLOB) s.bytes = true;
-      if (t != SQLITE_INTEGER || sqlite3_value_int64(v) < INT32_MIN || sqlite3_value_int64(v) > INT32_MAX)
-        s.ints = false;
-      if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) s.numbers = false;
-      if (t != SQLITE_BLOB && s.chars <= 255) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        auto len = static_cast<std::size_t>(sqlite3_value_bytes(v));
-        // more bytes than 255 characters can take: a memo, whatever they are
-        s.chars = std::max(s.chars, len > 4 * 255 ? 256 : fw::CharLength(std::string_view(text ? text : "", len)));
-      }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+      seen[i].Observe(values[i] = sqlite3_column_value(st_, static_cast<int>(i)), origins[i]);
     store.Append(values.data());
   }
   Finish();
 
   byOrigin_.assign(n, false);
   for (std::size_t i = 0; i < n; ++i) {
-    Field f;
-    const Seen& s = seen[i];
-    if (origins[i] && s.fitsOrigin) {
-      f = *origins[i];
-      byOrigin_[i] = true;
-    } else if (!s.any) {
-      f.type = ORVEX_FT_STRING;
-      f.size = 1;
-    } else if (s.bytes) {
-      f.type = ORVEX_FT_BLOB;
-    } else if (s.ints) {
-      f.type = ORVEX_FT_INTEGER;
-    } else if (s.numbers) {
-      f.type = ORVEX_FT_FLOAT;
-    } else if (s.chars <= 255) {
-      f.type = ORVEX_FT_STRING;
-      f.size = static_cast<std::uint16_t>(std::max<std::size_t>(s.chars, 1));
-    } else {
-      f.type = ORVEX_FT_MEMO;
-    }
-    if (!byOrigin_[i]) f.required = false;
+    Field f = seen[i].Typed(origins[i]);
+    byOrigin_[i] = origins[i] && seen[i].fitsOrigin;
     f.name = named[i].name;
     f.no = named[i].no;
     fields_.push_back(f);

@@ -279,8 +279,7 @@ CfgStore ReadConfigFile(const std::string& path) {
   std::string text;
   char buf[65536];
   while (text.size() <= kMaxFileSize) {
-    ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMaxFileSize + 1 - text.size()));
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ReadAt(fd, buf, std::min(sizeof buf, kMaxFileSize + 1 - text.size()), static_cast<off_t>(text.size()));
     if (n < 0) FailErrno(errno, path);
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
@@ -320,12 +319,7 @@ void WriteConfigFile(const std::string& given, const CfgStore& store) {
     if (open) ::close(fd);
     ::unlink(temp.c_str());
   });
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailErrno(errno, path);
-    done += static_cast<std::size_t>(n);
-  }
+  if (!WriteAll(fd, text.data(), text.size())) FailErrno(errno, path);
   if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) FailErrno(errno, path);
   open = false;
   if (::close(fd) != 0) FailErrno(errno, path);

@@ -581,32 +581,34 @@ void TableCursor::InitRecord(std::uint8_t* rec) const {
 }
 
 // Checks a record and posts it: insert, or modify of the current record.
-void TableCursor::WriteRecord(std::uint8_t* rec, bool insert) {
+void TableCursor::WriteRecord(std::uint8_t* rec, Post post) {
+  const bool insert = post == Post::Insert;
   if (readOnly_) Fail(ORVEX_ERR_READONLY, t_->Path());
   if (!insert && pos_ != Pos::On) Fail(pos_ == Pos::Crack && crackDeleted_ ? ORVEX_ERR_RECDELETED : ORVEX_ERR_NOCURRREC);
   const auto& fields = t_->Fields();
   std::vector<SqlValue> values(fields.size());
   std::vector<Blob*> blobs(fields.size(), nullptr);
+  // A blob is blank by its changed data; unchanged, as the record holds it,
+  // which an insert does not.
+  std::vector<bool> blanks(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const Field& f = fields[i];
-    bool blank;
     if (f.IsBlob()) {
       blobs[i] = ChangedBlob(rec, f);
-      blank = blobs[i] ? blobs[i]->data.empty() : (insert || IsBlank(f, rec));
-      if (blobs[i] && !blank) values[i] = f.type == ORVEX_FT_MEMO ? SqlValue::OfText(blobs[i]->data) : SqlValue::OfBlob(blobs[i]->data);
+      blanks[i] = blobs[i] ? blobs[i]->data.empty() : (insert || IsBlank(f, rec));
+      if (blobs[i] && !blanks[i])
+        values[i] = f.type == ORVEX_FT_MEMO ? SqlValue::OfText(blobs[i]->data) : SqlValue::OfBlob(blobs[i]->data);
     } else {
       values[i] = RecordToSql(f, rec);
-      blank = values[i].kind == SqlValue::Null;
+      blanks[i] = values[i].kind == SqlValue::Null;
     }
     if (f.type == ORVEX_FT_AUTOINC) continue;
-    if (blank && f.required) Fail(ORVEX_ERR_REQUIRED, f.name);
+    if (blanks[i] && f.required) Fail(ORVEX_ERR_REQUIRED, f.name);
   }
   for (const CheckDef& c : t_->Checks()) {
     const Field& f = fields[c.field];
     const SqlValue& v = values[c.field];
-    bool blank = f.IsBlob() ? (blobs[c.field] ? blobs[c.field]->data.empty() : (insert || IsBlank(f, rec)))
-                            : v.kind == SqlValue::Null;
-    if (blank) {
+    if (blanks[c.field]) {
       if (c.desc.required && f.type != ORVEX_FT_AUTOINC) Fail(ORVEX_ERR_REQUIRED, f.name);
       continue;
     }
@@ -707,9 +709,9 @@ void TableCursor::CheckFoldedUnique(const std::vector<SqlValue>& values, const B
   }
 }
 
-void TableCursor::Insert(std::uint8_t* rec) { WriteRecord(rec, true); }
+void TableCursor::Insert(std::uint8_t* rec) { WriteRecord(rec, Post::Insert); }
 
-void TableCursor::Modify(std::uint8_t* rec) { WriteRecord(rec, false); }
+void TableCursor::Modify(std::uint8_t* rec) { WriteRecord(rec, Post::Modify); }
 
 void TableCursor::Delete() {
   if (readOnly_) Fail(ORVEX_ERR_READONLY, t_->Path());

@@ -253,7 +253,8 @@ private:
   bool ReadRow(std::int64_t rowid, Batch& out);
   void AppendRow(sqlite3_stmt* st, Batch& out);
   void OnSingleRow(const std::uint8_t* image, std::int64_t rowid);
-  void WriteRecord(std::uint8_t* rec, bool insert);
+  enum class Post { Insert, Modify };
+  void WriteRecord(std::uint8_t* rec, Post post);
   void CheckFoldedUnique(const std::vector<SqlValue>& values, const Bound* old);
   Bound KeyBound(std::uint16_t fieldCount, std::uint16_t partialLength, const std::uint8_t* key, bool startSide,
                  bool inclusive, std::vector<SqlValue>* plain) const;

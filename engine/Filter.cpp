@@ -600,7 +600,7 @@ TableCursor::Verdict TableCursor::CallBack(const std::uint8_t* row) {
       abortDetail_.clear();
       return Verdict::Abort;
     }
-    if (answer == 0) return Verdict::Reject;
+    if (answer == ORVEX_FILTER_REJECT) return Verdict::Reject;
   }
   return Verdict::Accept;
 }

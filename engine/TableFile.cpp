@@ -396,10 +396,32 @@ std::string Canonical(const std::string& path) {
 
 void SyncDirectory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+  if (fd < 0) return;  // not ours to read: nothing of ours to make durable through it
+  const int synced = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  // A file system that cannot sync a directory says so (EINVAL, EROFS); any
+  // other failure may have lost the entry just written.
+  if (synced != 0 && err != EINVAL && err != EROFS) Fail(ORVEX_ERR_IO, dir);
+}
+
+ssize_t ReadAt(int fd, void* buf, std::size_t size, off_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, size, offset);
+    if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 void RemoveSidecars(const std::string& path) {
@@ -893,7 +915,32 @@ SqlValue TableFile::Folded(const SqlValue& v) const {
   return SqlValue::OfText(FoldKey(v.s, caseRule_));
 }
 
+namespace {
+
+// Rows numbered 1, 2, ... in their first column, at most max of them.
+template <typename Each>
+void ReadNumbered(TableFile& file, const char* sql, std::size_t max, Each&& each) {
+  sqlite3_stmt* st = file.Prepare(sql);
+  StmtUse use(st);
+  for (std::int64_t n = 1; file.Step(st); ++n) {
+    MetaRow row(st, file.Path());
+    if (n > static_cast<std::int64_t>(max) || row.Int(0, 1, static_cast<std::int64_t>(max)) != n) row.Corrupt();
+    each(row);
+  }
+}
+
+}  // namespace
+
 void TableFile::LoadMetadata() {
+  LoadTableRow();
+  UseCaseRule(db_, caseRule_);
+  LoadFields();
+  LoadIndexes();
+  LoadChecks();
+}
+
+// The table's own row: its format, protection and language driver.
+void TableFile::LoadTableRow() {
   // The language driver came later: tables made before have none.
   bool hasFormat = false, hasProtected = false, hasLangDriver = false;
   {
@@ -919,20 +966,11 @@ void TableFile::LoadMetadata() {
     }
   }
   if (!hasFormat || !hasProtected) Fail(ORVEX_ERR_CORRUPT, path_);
-  UseCaseRule(db_, caseRule_);
+}
 
-  // Rows numbered 1, 2, ... in their first column, at most max of them.
-  auto numbered = [&](const char* sql, std::size_t max, auto&& each) {
-    sqlite3_stmt* st = Prepare(sql);
-    StmtUse use(st);
-    for (std::int64_t n = 1; Step(st); ++n) {
-      MetaRow row(st, path_);
-      if (n > static_cast<std::int64_t>(max) || row.Int(0, 1, static_cast<std::int64_t>(max)) != n) row.Corrupt();
-      each(row);
-    }
-  };
+void TableFile::LoadFields() {
   std::vector<OrvexFieldDesc> fd;
-  numbered("SELECT field_no, name, type, size, decimals, required FROM orvex_fields ORDER BY field_no", kMaxFields,
+  ReadNumbered(*this, "SELECT field_no, name, type, size, decimals, required FROM orvex_fields ORDER BY field_no", kMaxFields,
            [&](const MetaRow& row) {
              OrvexFieldDesc d{};
              row.Text(1, d.name);
@@ -948,9 +986,11 @@ void TableFile::LoadMetadata() {
     columns_.push_back(Quote(fields_[i].name));
     if (fields_[i].type == ORVEX_FT_AUTOINC) autoInc_ = static_cast<int>(i);
   }
+}
 
+void TableFile::LoadIndexes() {
   std::vector<OrvexIndexDesc> xd;
-  numbered("SELECT index_no, name, fields, is_primary, is_unique, descending, case_insensitive FROM orvex_indexes "
+  ReadNumbered(*this, "SELECT index_no, name, fields, is_primary, is_unique, descending, case_insensitive FROM orvex_indexes "
            "ORDER BY index_no",
            kMaxIndexes, [&](const MetaRow& row) {
              OrvexIndexDesc d{};
@@ -972,7 +1012,10 @@ void TableFile::LoadMetadata() {
              xd.push_back(d);
            });
   indexes_ = BuildIndexes(fields_, static_cast<std::uint16_t>(xd.size()), xd.data());
+}
 
+// The fields' checks: minimum, maximum and default as record values.
+void TableFile::LoadChecks() {
   std::vector<OrvexVchkDesc> cd;
   {
     sqlite3_stmt* st = Prepare(

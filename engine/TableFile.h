@@ -266,6 +266,10 @@ private:
   void Load();
   void Connect();
   void LoadMetadata();
+  void LoadTableRow();
+  void LoadFields();
+  void LoadIndexes();
+  void LoadChecks();
   void Upgrade();
   void SetKeyColumns();
   // Whether other writers left rows whose keys are to be folded again.
@@ -319,5 +323,11 @@ std::string Quote(const std::string& name);
 std::string DirectoryOf(const std::string& path);
 void SyncDirectory(const std::string& dir);
 void RemoveSidecars(const std::string& path);
+
+// pread(2) and write(2) that a signal does not cut short: ReadAt gives the
+// bytes read at offset (0 at the end, -1 with errno set); WriteAll writes
+// every byte or gives false with errno set.
+ssize_t ReadAt(int fd, void* buf, std::size_t size, off_t offset);
+bool WriteAll(int fd, const void* data, std::size_t size);
 
 }  // namespace orvex

@@ -273,7 +273,9 @@ void TForm1::CreateButtonClick(TObject*) {
     ShowSeatedCount();
   });
   if (!OpenFiles()) return;
-  if (SeatTable->RecordCount() < 2) {
+  // The fewest guest records worth a seating tree: one guest alone is "Nothing To Create".
+  constexpr int kFewestRecordsToSeat = 2;
+  if (SeatTable->RecordCount() < kFewestRecordsToSeat) {
     ShowMessage("Nothing To Create");
     return;
   }
@@ -345,12 +347,11 @@ void TForm1::CreateButtonClick(TObject*) {
     constexpr std::size_t kRecordsPerLoop = 64;
     int steps = 0;
     for (std::size_t i = 0; i < seats.size(); ++i) {
-      try {
-        if (seats[i].slot >= 0)
-          if (TTreeNode* table = tableOf[static_cast<std::size_t>(seats[i].slot)])
-            SeatPeople(table, seats[i].guest, icons, menuText);
-      } catch (const std::exception&) {
-      }
+      // A guest that cannot be seated stops the build like any other failure:
+      // left out, it would be missing from the tree without a word.
+      if (seats[i].slot >= 0)
+        if (TTreeNode* table = tableOf[static_cast<std::size_t>(seats[i].slot)])
+          SeatPeople(table, seats[i].guest, icons, menuText);
       steps += step;
       if ((i + 1) % kRecordsPerLoop == 0 || i + 1 == seats.size()) {
         ProgressBar1->StepBy(steps);
@@ -367,8 +368,12 @@ void TForm1::CreateButtonClick(TObject*) {
 }
 
 void TForm1::AddTheChildren(TTreeNode* TableNode) {
-  const TGuestFields fields(SeatTable, Table22);
-  SeatPeople(TableNode, ReadGuest(fields), UseIconsCheckBox->Checked(), [&fields](int n) { return fields.Menu(n); });
+  // Raises nothing: the new guest's record stands whether or not the tree shows it.
+  try {
+    const TGuestFields fields(SeatTable, Table22);
+    SeatPeople(TableNode, ReadGuest(fields), UseIconsCheckBox->Checked(), [&fields](int n) { return fields.Menu(n); });
+  } catch (const std::exception&) {
+  }
   Application->ProcessMessages();
 }
 
@@ -389,12 +394,9 @@ TGuestRecord TForm1::ReadGuest(const TGuestFields& f) {
 }
 
 void TForm1::SeatPeople(TTreeNode* TableNode, const TGuestRecord& Guest, bool UseIcons, const TMenuText& MenuText) {
-  try {
-    TTreeNodes* items = TreeView1->Items();
-    for (const TPersonLine& p : PeopleOf(Guest, UseIcons, MenuText))
-      items->AddChild(TableNode, p.Text)->SetStateIndex(p.StateIndex);
-  } catch (const std::exception&) {
-  }
+  TTreeNodes* items = TreeView1->Items();
+  for (const TPersonLine& p : PeopleOf(Guest, UseIcons, MenuText))
+    items->AddChild(TableNode, p.Text)->SetStateIndex(p.StateIndex);
 }
 
 std::string TForm1::GetMenuItemText(int n) { return ReadText(MenuField(Table22, n)).value_or(""); }

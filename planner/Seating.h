@@ -147,8 +147,7 @@ private:
   struct TGuestFields;
   // The current guest record's fields that seating reads.
   static TGuestRecord ReadGuest(const TGuestFields& Fields);
-  // Adds the people of one record as the last children of TableNode;
-  // swallows every failure.
+  // Adds the people of one record as the last children of TableNode.
   void SeatPeople(fw::TTreeNode* TableNode, const TGuestRecord& Guest, bool UseIcons, const TMenuText& MenuText);
   int treeHolds_ = 0;
 };

@@ -804,10 +804,10 @@ template <bool WithOptions>
 std::uint16_t RecordCallback(std::uintptr_t ClientData, void* Record) {
   auto* dataSet = reinterpret_cast<TDBDataSet*>(ClientData);
   auto* host = dynamic_cast<TvxFilterHost*>(dataSet);
-  if (!host || dataSet->ComponentState().Contains(csDestroying) || !host->HasOnFilter()) return 1;
+  if (!host || dataSet->ComponentState().Contains(csDestroying) || !host->HasOnFilter()) return ORVEX_FILTER_ACCEPT;
   TvxFilterState& state = host->FilterState();
-  if (state.InOnFilter) return 1;
-  if (WithOptions && !host->OnFilterOptions().Contains(ofoEnabled)) return 1;
+  if (state.InOnFilter) return ORVEX_FILTER_ACCEPT;
+  if (WithOptions && !host->OnFilterOptions().Contains(ofoEnabled)) return ORVEX_FILTER_ACCEPT;
   // Nothing may unwind through the engine: what OnFilter raises is kept and
   // raised again in the engine's caller, the dataset operation.
   try {
@@ -833,7 +833,7 @@ std::uint16_t RecordCallback(std::uintptr_t ClientData, void* Record) {
         }
       }
     }
-    return accept ? 1 : 0;
+    return accept ? ORVEX_FILTER_ACCEPT : ORVEX_FILTER_REJECT;
   } catch (...) {
     KeepCallbackException(std::current_exception());
     return ORVEX_FILTER_ABORT;

@@ -2,6 +2,7 @@
 // registry and a unixODBC configuration of the test's own.
 #include <gtest/gtest.h>
 
+#include "AdminFixtures.h"
 #include "CfgFiles.h"
 #include "Database.h"
 #include "DbEngErr.h"
@@ -20,43 +21,20 @@ namespace {
 
 using namespace fw;
 
-class AliasWindowTest : public test::UiTest {
+class AliasWindowTest : public AdminWindowTest {
 protected:
   void SetUp() override {
     odbc.Driver("SQLite3 Test").SystemSource("Wedding", "SQLite3 Test").Write();
-    env.Set("FW_REGISTRY", temp.File("registry"));
-    TSession::SetConfigFileHook([file = active] { return file; });
-    Session().Close();
-    StartAdministratorUnits();
+    StartUnits();
     {
       TConfigModeScope mode(Session(), cfmPersistent);
       Session().AddStandardAlias("Guests", temp.Path(), "KALMURE");
     }
     Session().SaveConfigFile();
-    root = StartAdministrator();
-    form = dynamic_cast<TDbExplorerForm*>(Application->MainForm());
-    ASSERT_NE(form, nullptr);
+    StartWindow();
     ShowActive(form);
     messages->Requests.clear();
   }
-  void TearDown() override {
-    messages->Answers = {IDNO};
-    FinishAdministrator(root);
-    delete DbEngineErrorDlg;
-    Application->OnHelp = nullptr;
-    ToolRegistryKey.clear();
-    StopAdministratorUnits();
-    Session().Close();
-    Session().SetConfigMode(cfmAllModes);
-    TSession::SetConfigFileHook(nullptr);
-  }
-
-  test::TempDir temp;
-  test::OdbcConfig odbc;
-  test::ScopedEnv env;
-  std::string active = temp.File("nubo.cfg");
-  TDbXVarkon* root = nullptr;
-  TDbExplorerForm* form = nullptr;
 };
 
 // Opening an alias with the Open command shows what expanding it shows: the

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "AdminFixtures.h"
 #include "Database.h"
 #include "DbXCfg.h"
 #include "DbXCtrl.h"
@@ -17,6 +18,7 @@
 #include "Files.h"
 #include "NuboDataSet.h"
 #include "OdbcConfig.h"
+#include "ReportedErrors.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "UiTest.h"
@@ -56,24 +58,18 @@ void AddStandard(const std::string& name, const std::string& path, TConfigMode m
   Session().AddStandardAlias(name, path, "KALMURE");
 }
 
-class AliasesTest : public test::UiTest {
+class AliasesTest : public AdminEngineTest {
 protected:
   void SetUp() override {
     odbc.Driver("SQLite3 Test").SystemSource("Wedding", "SQLite3 Test").Write();
-    env.Set("FW_REGISTRY", temp.File("registry"));
-    TSession::SetConfigFileHook([file = configFile] { return file; });
-    Session().Close();
-    StartAdministratorUnits();
+    StartUnits();
     AddStandard("Guests", temp.Path(), cfmPersistent);
     AddStandard("almond", temp.Path(), cfmPersistent);
     Session().SaveConfigFile();
   }
   void TearDown() override {
     if (root) root->Release(lsReleased);
-    StopAdministratorUnits();
-    Session().Close();
-    Session().SetConfigMode(cfmAllModes);
-    TSession::SetConfigFileHook(nullptr);
+    StopUnits();
   }
 
   TDatabases* Tree(TConfigModes modes = cfmAllModes) {
@@ -95,10 +91,6 @@ protected:
     return alias;
   }
 
-  test::TempDir temp;
-  std::string configFile = temp.File("nubo.cfg");
-  test::OdbcConfig odbc;
-  test::ScopedEnv env;
   TDbXRoot* root = nullptr;
 };
 
@@ -253,6 +245,25 @@ TEST_F(AliasesTest, ARenameWhoseAddFailsKeepsTheAlias) {
   EXPECT_EQ(AliasNames(cfmPersistent), (Names{"almond", "Party", "Taken"}));
   EXPECT_EQ(AliasPath("Party", cfmPersistent), temp.Path());
   EXPECT_NE(FileText(configFile).find("Party"), std::string::npos);
+}
+
+// An alias whose driver has since been deleted cannot be added back under its
+// old name either: the rename fails, and the put-back that fails too is
+// reported instead of leaving the alias gone without a word.
+TEST_F(AliasesTest, ARenameThatCannotBePutBackIsReported) {
+  {
+    TConfigModeScope scope(Session(), TConfigModes{cfmPersistent});
+    Check(Engine().CfgAddDriver("GONE", ""));
+    Check(Engine().CfgAddAlias("Orphan", "GONE", "PATH=/nowhere\0"));
+    Check(Engine().CfgDeleteDriver("GONE"));
+  }
+  fw::test::TReportedErrors reported;
+  TDb* orphan = Alias(Tree(), "Orphan");
+  orphan->Rename("Stray");
+  EXPECT_THROW(orphan->Apply(), EDBEngineError);
+  EXPECT_EQ(AliasNames(cfmPersistent), (Names{"almond", "Guests"}));
+  ASSERT_EQ(reported.messages.size(), 1u);
+  EXPECT_NE(reported.messages[0].find("GONE"), std::string::npos) << reported.messages[0];
 }
 
 // Every alias of the persistent layer with its driver and parameters.

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "AdminFixtures.h"
 #include "CfgFiles.h"
 #include "Database.h"
 #include "DbEngErr.h"
@@ -45,29 +46,13 @@ std::function<bool(TDialogRequest&)> Pick(const std::string& file, std::function
   };
 }
 
-class CfgFilesTest : public test::UiTest {
+class CfgFilesTest : public AdminWindowTest {
 protected:
   void SetUp() override {
-    env.Set("FW_REGISTRY", temp.File("registry"));
-    TSession::SetConfigFileHook([file = active] { return file; });
-    Session().Close();
-    StartAdministratorUnits();
+    StartUnits();
     Session().SaveConfigFile();
-    root = StartAdministrator();
-    form = dynamic_cast<TDbExplorerForm*>(Application->MainForm());
-    ASSERT_NE(form, nullptr);
+    StartWindow();
     messages->Requests.clear();
-  }
-  void TearDown() override {
-    messages->Answers = {IDNO};
-    FinishAdministrator(root);
-    delete DbEngineErrorDlg;
-    Application->OnHelp = nullptr;
-    ToolRegistryKey.clear();
-    StopAdministratorUnits();
-    Session().Close();
-    Session().SetConfigMode(cfmAllModes);
-    TSession::SetConfigFileHook(nullptr);
   }
 
   Texts Told() const {
@@ -76,12 +61,6 @@ protected:
     return texts;
   }
   bool HasAlias(const std::string& name) { return root->FindPath("/Databases/" + name) != nullptr; }
-
-  test::TempDir temp;
-  test::ScopedEnv env;
-  std::string active = temp.File("nubo.cfg");
-  TDbXVarkon* root = nullptr;
-  TDbExplorerForm* form = nullptr;
 };
 
 TEST_F(CfgFilesTest, OpenAsksAgainAfterAnInvalidFileThenMakesTheChosenOneActive) {
@@ -90,7 +69,7 @@ TEST_F(CfgFilesTest, OpenAsksAgainAfterAnInvalidFileThenMakesTheChosenOneActive)
   ForceDirectories(temp.File("Gäste"));
   const std::string other = temp.File("Gäste/zweite.cfg");
   test::WriteBytes(other, ConfigWithAlias("Guests"));
-  ASSERT_EQ(form->Caption(), kPrefix + active);
+  ASSERT_EQ(form->Caption(), kPrefix + configFile);
   ASSERT_FALSE(HasAlias("Guests"));
 
   std::string captionMeanwhile;
@@ -99,7 +78,7 @@ TEST_F(CfgFilesTest, OpenAsksAgainAfterAnInvalidFileThenMakesTheChosenOneActive)
 
   EXPECT_EQ(Told(), Texts{"Invalid configuration file."});
   EXPECT_EQ(messages->Requests[0].HelpContext, 4006);
-  EXPECT_EQ(captionMeanwhile, kPrefix + active) << "the invalid file changed nothing";
+  EXPECT_EQ(captionMeanwhile, kPrefix + configFile) << "the invalid file changed nothing";
   EXPECT_EQ(form->Caption(), kPrefix + other);
   EXPECT_EQ(CurrentConfigFile(), other);
   EXPECT_TRUE(HasAlias("Guests")) << "the trees were rebuilt from the new file";
@@ -115,7 +94,7 @@ TEST_F(CfgFilesTest, AnotherProgramHoldingTheEngineKeepsTheFileButTheTreesAreReb
   const std::string other = temp.File("other.cfg");
   test::WriteBytes(other, ConfigWithAlias("Guests"));
   const std::string ready = temp.File("ready");
-  FILE* holder = ::popen((std::string(CFG_HOLDER) + " '" + active + "' > '" + ready + "'").c_str(), "w");
+  FILE* holder = ::popen((std::string(CFG_HOLDER) + " '" + configFile + "' > '" + ready + "'").c_str(), "w");
   ASSERT_NE(holder, nullptr);
   TScopeExit release([holder] { ::pclose(holder); });
   for (int i = 0; i < 1000 && test::ReadBytes(ready).empty(); ++i) ::usleep(10000);
@@ -128,7 +107,7 @@ TEST_F(CfgFilesTest, AnotherProgramHoldingTheEngineKeepsTheFileButTheTreesAreReb
   EXPECT_EQ(ActivateConfigFile(other), 0);
   EXPECT_EQ(Told(), Texts{"Unable to open configuration file until all other Nubo applications are closed."});
   EXPECT_EQ(messages->Requests[0].HelpContext, 4007);
-  EXPECT_EQ(form->Caption(), kPrefix + active);
+  EXPECT_EQ(form->Caption(), kPrefix + configFile);
   EXPECT_FALSE(HasAlias("Guests"));
   EXPECT_EQ(tree->Selected(), tree->Items()->GetFirstNode()) << "the trees were rebuilt all the same";
 }
@@ -138,14 +117,14 @@ TEST_F(CfgFilesTest, MergeAddsTheFileOrLeavesTheConfigurationAsItWas) {
   test::WriteBytes(other, ConfigWithAlias("Guests"));
   const std::string junk = temp.File("junk.cfg");
   test::WriteBytes(junk, std::string(ORVEX_CFG_FILE_HEADER) + "\n[\\DATABASES\\Cut\\DB INFO]\nTYPE=STANDARD\n");
-  const std::string before = test::ReadBytes(active);
+  const std::string before = test::ReadBytes(configFile);
 
   messages->Answers = {mrOk, mrOk};
   messages->DialogAnswers = {Pick(junk), nullptr};
   TRAMergeConfigFile().Execute(*root);
   EXPECT_EQ(Told(), (Texts{"Merge cannot be undone.  Continue?", "Invalid configuration file."}));
   EXPECT_EQ(messages->Dialogs.size(), 2u) << "the dialog came back";
-  EXPECT_EQ(test::ReadBytes(active), before) << "byte for byte";
+  EXPECT_EQ(test::ReadBytes(configFile), before) << "byte for byte";
 
   // A file that opens but does not merge (an alias of a driver there is
   // none of): nothing of it is taken, and the save after the failure writes
@@ -162,7 +141,7 @@ TEST_F(CfgFilesTest, MergeAddsTheFileOrLeavesTheConfigurationAsItWas) {
   EXPECT_EQ(messages->Requests.back().HelpContext, 4010);
   EXPECT_EQ(messages->Dialogs.size(), 3u) << "a failed merge does not ask again";
   EXPECT_FALSE(HasAlias("Garden"));
-  EXPECT_EQ(test::ReadBytes(active), before) << "byte for byte";
+  EXPECT_EQ(test::ReadBytes(configFile), before) << "byte for byte";
 
   messages->Requests.clear();
   messages->Answers = {mrCancel};
@@ -177,8 +156,8 @@ TEST_F(CfgFilesTest, MergeAddsTheFileOrLeavesTheConfigurationAsItWas) {
   TRAMergeConfigFile().Execute(*root);
   EXPECT_EQ(Told(), (Texts{"Merge cannot be undone.  Continue?", "Merge successful."}));
   EXPECT_TRUE(HasAlias("Guests"));
-  EXPECT_NE(test::ReadBytes(active).find("Guests"), std::string::npos) << "saved to the active file";
-  EXPECT_EQ(form->Caption(), kPrefix + active) << "a merge keeps the active file";
+  EXPECT_NE(test::ReadBytes(configFile).find("Guests"), std::string::npos) << "saved to the active file";
+  EXPECT_EQ(form->Caption(), kPrefix + configFile) << "a merge keeps the active file";
 }
 
 TEST_F(CfgFilesTest, SaveAsWritesTheNamedFileAndMakesItActive) {
@@ -227,7 +206,7 @@ TEST_F(CfgFilesTest, AFileThatCannotBeWrittenKeepsNobodyInIt) {
     return !Told().empty() && Told().back().find(ExtractFileName(file)) != std::string::npos;
   };
   {
-    test::UnwritableFile unwritable(active);
+    test::UnwritableFile unwritable(configFile);
     ShowActive(form);
     form->SetActiveObject(guests);
     guests->SetPropertyText("PATH", temp.File("elsewhere"));
@@ -241,7 +220,7 @@ TEST_F(CfgFilesTest, AFileThatCannotBeWrittenKeepsNobodyInIt) {
     EXPECT_FALSE(form->CloseQuery()) << "Exit with an edit that could not be saved";
     ASSERT_EQ(Told().size(), 2u);
     EXPECT_EQ(Told()[0], "Save all edits to " + form->Caption() + "?");
-    EXPECT_TRUE(toldOfTheFile(active)) << Told().back();
+    EXPECT_TRUE(toldOfTheFile(configFile)) << Told().back();
     EXPECT_EQ(guests->EditState(), esModified);
     messages->Requests.clear();
     messages->Answers = {mrNo};
@@ -254,7 +233,7 @@ TEST_F(CfgFilesTest, AFileThatCannotBeWrittenKeepsNobodyInIt) {
     TRAMergeConfigFile().Execute(*root);
     EXPECT_EQ(Told().front(), "Merge cannot be undone.  Continue?");
     EXPECT_EQ(Told().size(), 2u);
-    EXPECT_TRUE(toldOfTheFile(active));
+    EXPECT_TRUE(toldOfTheFile(configFile));
     EXPECT_FALSE(HasAlias("Garden")) << "not merged";
 
     const std::string copy = temp.File("copy.cfg");
@@ -262,7 +241,7 @@ TEST_F(CfgFilesTest, AFileThatCannotBeWrittenKeepsNobodyInIt) {
     messages->DialogAnswers = {Pick(copy)};
     TRASaveAsConfigFile().Execute(*root);
     EXPECT_EQ(Told().size(), 1u);
-    EXPECT_TRUE(toldOfTheFile(active));
+    EXPECT_TRUE(toldOfTheFile(configFile));
     EXPECT_EQ(form->Caption(), kPrefix + copy);
   }
   // Open from a file that cannot be written.

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "AdminFixtures.h"
 #include "Database.h"
 #include "DbEditors.h"
 #include "DbXCfg.h"
@@ -75,29 +76,13 @@ std::string EngineDescription(const std::string& path, const std::string& option
   return desc;
 }
 
-class ConfigTest : public fw::test::UiTest {
+class ConfigTest : public AdminTreeTest {
 protected:
   void SetUp() override {
     odbc.Driver("SQLite3 Test").SystemSource("Wedding", "SQLite3 Test").Write();
-    env.Set("FW_REGISTRY", temp.File("registry"));
-    TSession::SetConfigFileHook([file = configFile] { return file; });
-    Session().Close();
-    StartAdministratorUnits();
-    root = TExploreObject::Create<TDbXRoot>(nullptr);
-  }
-  void TearDown() override {
-    root->Release(lsReleased);
-    StopAdministratorUnits();
-    Session().Close();
-    Session().SetConfigMode(cfmAllModes);
-    TSession::SetConfigFileHook(nullptr);
+    AdminTreeTest::SetUp();
   }
 
-  TExploreObject* Node(const std::string& path) {
-    TExploreObject* node = root->FindPath(path);
-    EXPECT_NE(node, nullptr) << path;
-    return node;
-  }
   Names ChildNames(const std::string& path) {
     Names names;
     TExploreObject* node = Node(path);
@@ -110,12 +95,6 @@ protected:
     Databases()->SetViewModes(modes);
     Node("/Configuration")->Refresh();
   }
-
-  fw::test::TempDir temp;
-  std::string configFile = temp.File("nubo.cfg");
-  fw::test::OdbcConfig odbc;
-  fw::test::ScopedEnv env;
-  TDbXRoot* root = nullptr;
 };
 
 TEST_F(ConfigTest, OdbcDriversAreKnownByTheirExactLibraryLine) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "AdminFixtures.h"
 #include "Database.h"
 #include "DbEditors.h"
 #include "DbXCfg.h"
@@ -77,36 +78,19 @@ TEST(SqlIniTest, BracketedLinesNameTheServers) {
   for (const auto& c : cases) EXPECT_EQ(ReadSqlIniServers(*TextList(c.text)), c.names) << c.text;
 }
 
-class DbEditorsTest : public test::UiTest {
+class DbEditorsTest : public AdminTreeTest {
 protected:
   void SetUp() override {
     odbc.Driver("SQLite A").Driver("SQLite B");
     odbc.UserSource("guests", "SQLite A").SystemSource("guests", "SQLite A").SystemSource("tables", "SQLite B");
     odbc.SystemSource("menu", "SQLite A").Write();
-    env.Set("FW_REGISTRY", temp.File("registry")).Set("FW_DB2CLI", std::nullopt);
-    TSession::SetConfigFileHook([file = temp.File("nubo.cfg")] { return file; });
-    Session().Close();
-    StartAdministratorUnits();
-    root = TExploreObject::Create<TDbXRoot>(nullptr);
-  }
-  void TearDown() override {
-    root->Release(lsReleased);
-    StopAdministratorUnits();
-    Session().Close();
-    Session().SetConfigMode(cfmAllModes);
-    TSession::SetConfigFileHook(nullptr);
+    env.Set("FW_DB2CLI", std::nullopt);
+    AdminTreeTest::SetUp();
   }
 
   // A persistent alias of the driver, and its option.
   TEProperty* AliasOption(const std::string& alias, const std::string& driver, const std::string& option) {
-    {
-      TConfigModeScope scope(Session(), TConfigModes{cfmPersistent});
-      TStringList params;
-      Session().GetDriverParams(driver, &params);
-      Session().AddAlias(alias, driver, &params);
-    }
-    TExploreObject* node = root->FindPath("/Databases/" + alias);
-    EXPECT_NE(node, nullptr) << alias;
+    TExploreObject* node = PersistentAlias(alias, driver);
     return node ? node->Properties().PropertyByName(option) : nullptr;
   }
   TEProperty* DriverOption(const std::string& driver, const std::string& option) {
@@ -114,11 +98,6 @@ protected:
     EXPECT_NE(node, nullptr) << driver;
     return node ? node->Properties().PropertyByName(option) : nullptr;
   }
-
-  test::TempDir temp;
-  test::OdbcConfig odbc;
-  test::ScopedEnv env;
-  TDbXRoot* root = nullptr;
 };
 
 TEST_F(DbEditorsTest, ServerNamesComeFromTheClientsRegistryKeysAndFiles) {

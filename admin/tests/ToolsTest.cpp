@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "AdminFixtures.h"
 #include "CfgTools.h"
 #include "Database.h"
 #include "DbXCtrl.h"
@@ -33,43 +34,14 @@ using Names = std::vector<std::string>;
 
 const std::string kOurVersion = FW_TEST_VERSION " (" FW_TEST_INCR ")";
 
-class ToolsTest : public test::UiTest {
+class ToolsTest : public AdminTreeTest {
 protected:
   void SetUp() override {
     odbc.Driver("SQLite A").SystemSource("guests", "SQLite A").Write();
-    env.Set("FW_REGISTRY", temp.File("registry")).Set("FW_ODBC_LIBRARY", std::nullopt);
-    TSession::SetConfigFileHook([file = temp.File("nubo.cfg")] { return file; });
-    Session().Close();
-    StartAdministratorUnits();
-    root = TExploreObject::Create<TDbXRoot>(nullptr);
-  }
-  void TearDown() override {
-    root->Release(lsReleased);
-    StopAdministratorUnits();
-    Session().Close();
-    Session().SetConfigMode(cfmAllModes);
-    TSession::SetConfigFileHook(nullptr);
+    env.Set("FW_ODBC_LIBRARY", std::nullopt);
+    AdminTreeTest::SetUp();
   }
 
-  TExploreObject* PersistentAlias(const std::string& alias, const std::string& driver) {
-    {
-      TConfigModeScope scope(Session(), TConfigModes{cfmPersistent});
-      TStringList params;
-      Session().GetDriverParams(driver, &params);
-      Session().AddAlias(alias, driver, &params);
-    }
-    return Node("/Databases/" + alias);
-  }
-  TExploreObject* Node(const std::string& path) {
-    TExploreObject* node = root->FindPath(path);
-    EXPECT_NE(node, nullptr) << path;
-    return node;
-  }
-
-  test::TempDir temp;
-  test::OdbcConfig odbc;
-  test::ScopedEnv env;
-  TDbXRoot* root = nullptr;
 };
 
 Names LibraryNames(const std::vector<TPathObj>& list) {

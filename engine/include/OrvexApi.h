@@ -838,8 +838,8 @@ typedef struct {
  * (id, blank flags, values), the engine's own: the field-value entry (207)
  * and the blob entries (100, 102, 105, 524) take it while the callback runs;
  * blobs left open on it are freed when the callback returns. The callback
- * answers 0 to reject the record, ORVEX_FILTER_ABORT to stop the read, any
- * other value to accept it. A stopped read leaves the cursor where it was
+ * answers ORVEX_FILTER_REJECT (0) to reject the record, ORVEX_FILTER_ABORT to
+ * stop the read, ORVEX_FILTER_ACCEPT or any other value to accept it. A stopped read leaves the cursor where it was
  * before the read (a relative move counts as one read) and answers
  * ORVEX_ERR_CALLBACKABORT; so does an exception that escapes the callback,
  * which a C++ caller should rather catch and keep (the framework's
@@ -921,7 +921,11 @@ typedef struct {
  *   inside its SQL where the file's values give every record the same
  *   answer, and on the record buffer elsewhere.
  */
-#define ORVEX_FILTER_ABORT 2 /* a callback's answer that stops the read */
+/* A callback's answers: the record is skipped, delivered (so is it for any
+ * other value but ABORT), or the read stops. */
+#define ORVEX_FILTER_REJECT 0
+#define ORVEX_FILTER_ACCEPT 1
+#define ORVEX_FILTER_ABORT 2
 
 /* Called for each record a callback filter tests: the client data given
  * when the filter was added, and the record buffer. */

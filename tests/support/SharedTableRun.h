@@ -18,7 +18,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -106,8 +108,44 @@ constexpr auto kBetweenSessions = std::chrono::milliseconds(30);
 
 inline void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
+// What a writer does through its own road: open and close its session, and
+// insert or modify one key, logging its intent and answering the engine's
+// result (a modify answers nothing when the key was not found, which it logs).
+struct WriterSteps {
+  std::function<bool()> open;  // false when the run ended first
+  std::function<void()> close;
+  std::function<OrvexResult(std::int32_t key, std::int32_t value)> insert;
+  std::function<std::optional<OrvexResult>(std::int32_t key, std::int32_t value)> modify;
+  std::function<void(int round)> afterRound;  // may be empty
+};
+
+// The rounds every writer runs on an open session: each inserts a key of its
+// own or modifies one whose insert was acknowledged, with values that only
+// grow, and logs whether the engine acknowledged the write.
+inline void WriteRounds(int id, Clock::time_point end, const Log& log, const WriterSteps& steps) {
+  std::mt19937 rng(static_cast<unsigned>(id));
+  const std::int32_t base = id * 1000000;
+  std::int32_t next = 1, value = 0;
+  std::vector<std::int32_t> mine;  // keys whose insert was acknowledged
+  for (int round = 1; Clock::now() < end; ++round) {
+    if (round % kWritesASession == 0) {
+      steps.close();
+      std::this_thread::sleep_for(kBetweenSessions);
+      if (!steps.open()) break;
+    }
+    ++value;
+    const bool inserting = mine.empty() || rng() % 2;
+    const std::int32_t key = inserting ? base + next++ : mine[rng() % mine.size()];
+    const std::optional<OrvexResult> r = inserting ? steps.insert(key, value) : steps.modify(key, value);
+    if (!r) continue;
+    log.Put(*r == ORVEX_OK ? Ack : Refused, key, value, *r);
+    if (*r == ORVEX_OK && inserting) mine.push_back(key);
+    if (steps.afterRound) steps.afterRound(round);
+  }
+}
+
 // A table cursor's writer: appends its keys and modifies earlier ones,
-// found by key, with values that only grow.
+// found by key.
 inline void PostWriter(const Plan& plan, int id, Clock::time_point end, const Log& log) {
   hOrvexDb db = 0;
   hOrvexCursor c = 0;
@@ -126,46 +164,33 @@ inline void PostWriter(const Plan& plan, int id, Clock::time_point end, const Lo
   OrvexCursorProps p{};
   Eng().GetCursorProps(c, &p);
   std::vector<std::uint8_t> rec(p.recordSize);
-  std::mt19937 rng(static_cast<unsigned>(id));
-  const std::int32_t base = id * 1000000;
-  std::int32_t next = 1, value = 0;
-  std::vector<std::int32_t> mine;  // keys whose insert was acknowledged
-  for (int round = 1; Clock::now() < end; ++round) {
-    if (round % kWritesASession == 0) {
-      Eng().CloseCursor(&c);
-      std::this_thread::sleep_for(kBetweenSessions);
-      if (!open()) break;
+  WriterSteps steps;
+  steps.open = open;
+  steps.close = [&] { Eng().CloseCursor(&c); };
+  steps.insert = [&](std::int32_t key, std::int32_t value) {
+    Eng().InitRecord(c, rec.data());
+    std::string name = NameOf(key);
+    Eng().PutField(c, 1, rec.data(), &key);
+    Eng().PutField(c, 2, rec.data(), name.c_str());
+    Eng().PutField(c, 3, rec.data(), &value);
+    log.Put(Intent, key, value);
+    return Eng().AppendRecord(c, rec.data());
+  };
+  steps.modify = [&](std::int32_t key, std::int32_t value) -> std::optional<OrvexResult> {
+    Eng().InitRecord(c, rec.data());
+    Eng().PutField(c, 1, rec.data(), &key);
+    r = Eng().SetToKey(c, ORVEX_KEY_EXACT, 1, 0, rec.data());
+    if (r == ORVEX_OK) r = Eng().GetNextRecord(c, 0, rec.data(), nullptr);
+    if (r != ORVEX_OK) {
+      // an acknowledged key not found is the loss the check will count
+      log.Put(Event, key, Read, r);
+      return std::nullopt;
     }
-    std::int32_t key = base + next;
-    ++value;
-    bool inserting = mine.empty() || rng() % 2;
-    if (inserting) {
-      ++next;
-      Eng().InitRecord(c, rec.data());
-      std::string name = NameOf(key);
-      Eng().PutField(c, 1, rec.data(), &key);
-      Eng().PutField(c, 2, rec.data(), name.c_str());
-      Eng().PutField(c, 3, rec.data(), &value);
-      log.Put(Intent, key, value);
-      r = Eng().AppendRecord(c, rec.data());
-    } else {
-      key = mine[rng() % mine.size()];
-      Eng().InitRecord(c, rec.data());
-      Eng().PutField(c, 1, rec.data(), &key);
-      r = Eng().SetToKey(c, ORVEX_KEY_EXACT, 1, 0, rec.data());
-      if (r == ORVEX_OK) r = Eng().GetNextRecord(c, 0, rec.data(), nullptr);
-      if (r != ORVEX_OK) {
-        // an acknowledged key not found is the loss the check will count
-        log.Put(Event, key, Read, r);
-        continue;
-      }
-      Eng().PutField(c, 3, rec.data(), &value);
-      log.Put(Intent, key, value);
-      r = Eng().ModifyRecord(c, rec.data(), 0);
-    }
-    log.Put(r == ORVEX_OK ? Ack : Refused, key, value, r);
-    if (r == ORVEX_OK && inserting) mine.push_back(key);
-  }
+    Eng().PutField(c, 3, rec.data(), &value);
+    log.Put(Intent, key, value);
+    return Eng().ModifyRecord(c, rec.data(), 0);
+  };
+  WriteRounds(id, end, log, steps);
   if (c) Eng().CloseCursor(&c);
   Eng().CloseDatabase(&db);
 }
@@ -202,41 +227,30 @@ inline void StatementWriter(const Plan& plan, int id, Clock::time_point end, con
     Eng().CloseDatabase(&db);
   };
   if (!open()) return close();
-  std::mt19937 rng(static_cast<unsigned>(id));
-  const std::int32_t base = id * 1000000;
-  std::int32_t next = 1, value = 0;
-  std::vector<std::int32_t> mine;
-  for (int round = 1; Clock::now() < end; ++round) {
-    if (round % kWritesASession == 0) {
-      close();
-      std::this_thread::sleep_for(kBetweenSessions);
-      if (!open()) break;
-    }
-    std::int32_t key = base + next;
-    ++value;
-    bool inserting = mine.empty() || rng() % 2;
-    if (inserting) {
-      ++next;
-      std::string name = NameOf(key);
-      Bind(insert, 1, key);
-      Eng().QBindParam(insert, 2, ORVEX_FT_STRING, 0, name.c_str());
-      Bind(insert, 3, value);
-      log.Put(Intent, key, value);
-      hOrvexCursor none = 0;
-      r = Eng().QExec(insert, &none);
-    } else {
-      key = mine[rng() % mine.size()];
-      Bind(update, 1, value);
-      Bind(update, 2, key);
-      log.Put(Intent, key, value);
-      hOrvexCursor none = 0;
-      r = Eng().QExec(update, &none);
-      std::int32_t rows = -1;
-      Eng().GetProp(update, ORVEX_STMT_ROWS_AFFECTED, &rows, sizeof rows, nullptr);
-      if (r == ORVEX_OK && rows != 1) log.Put(Event, key, Read, ORVEX_ERR_RECNOTFOUND);
-    }
-    log.Put(r == ORVEX_OK ? Ack : Refused, key, value, r);
-    if (r == ORVEX_OK && inserting) mine.push_back(key);
+  WriterSteps steps;
+  steps.open = open;
+  steps.close = close;
+  steps.insert = [&](std::int32_t key, std::int32_t value) {
+    std::string name = NameOf(key);
+    Bind(insert, 1, key);
+    Eng().QBindParam(insert, 2, ORVEX_FT_STRING, 0, name.c_str());
+    Bind(insert, 3, value);
+    log.Put(Intent, key, value);
+    hOrvexCursor none = 0;
+    return Eng().QExec(insert, &none);
+  };
+  steps.modify = [&](std::int32_t key, std::int32_t value) -> std::optional<OrvexResult> {
+    Bind(update, 1, value);
+    Bind(update, 2, key);
+    log.Put(Intent, key, value);
+    hOrvexCursor none = 0;
+    r = Eng().QExec(update, &none);
+    std::int32_t rows = -1;
+    Eng().GetProp(update, ORVEX_STMT_ROWS_AFFECTED, &rows, sizeof rows, nullptr);
+    if (r == ORVEX_OK && rows != 1) log.Put(Event, key, Read, ORVEX_ERR_RECNOTFOUND);
+    return r;
+  };
+  steps.afterRound = [&](int round) {
     if (round % 4 == 0) {
       OrvexHandle count = 0;
       Eng().QAlloc(db, ORVEX_LANG_SQL, &count);
@@ -251,7 +265,8 @@ inline void StatementWriter(const Plan& plan, int id, Clock::time_point end, con
     }
     // a program between two statements: what packing and closing elsewhere meet
     std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
+  };
+  WriteRounds(id, end, log, steps);
   close();
 }
 

@@ -4,7 +4,7 @@
 
 #include "EngineFixture.h"
 #include "FormReader.h"
-#include "Scope.h"
+#include "ReportedErrors.h"
 #include "Strings.h"
 
 namespace fwtest {
@@ -106,15 +106,8 @@ TEST_F(Fields, MemoContentGoesThroughStringsStreamsAndThePost) {
 TEST_F(Fields, ABlobWriteThatCannotBeStoredIsRaisedAtCommitAndReportedWhenNeverCommitted) {
   TTable* t = OpenGuests(1);
   TField* notes = t->FieldByName("Notes");
-  std::vector<std::string> reported;
-  TExceptionReporter before = SetExceptionReporter([&reported](TObject*) {
-    try {
-      throw;
-    } catch (const Exception& e) {
-      reported.push_back(e.Message());
-    }
-  });
-  TScopeExit restore([&before] { SetExceptionReporter(std::move(before)); });
+  fw::test::TReportedErrors errors;
+  std::vector<std::string>& reported = errors.messages;
 
   // The edit ended under the stream: what was written has nowhere to go.
   t->Edit();
