@@ -276,36 +276,40 @@ void TControlBridge::Send(TControl* c, TMessage& m, QEvent* e, bool viewport) {
   natives_.pop_back();
 }
 
-bool TControlBridge::Translate(QEvent* e, bool viewport) {
-  TControl* c = control_;
-  if (!c) return false;
-  bool scrolling = dynamic_cast<QAbstractScrollArea*>(Self()) != nullptr;
-  bool clientEvent = !scrolling || viewport;
+bool TControlBridge::ClientEvent(bool viewport) {
+  return viewport || !dynamic_cast<QAbstractScrollArea*>(Self());
+}
+
+bool TControlBridge::TranslateKeyboard(QEvent* e, bool viewport) {
+  if (viewport) return false;
   switch (e->type()) {
-    case QEvent::ShortcutOverride:
-      // Every key comes to the control; the form finds its own shortcuts.
-      e->accept();
+    case QEvent::KeyPress: KeyPress(static_cast<QKeyEvent*>(e)); break;
+    case QEvent::KeyRelease: KeyRelease(static_cast<QKeyEvent*>(e)); break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+      TMessage m{e->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, 0};
+      Send(control_, m, e, false);
       return true;
-    case QEvent::KeyPress:
-      if (viewport) return false;
-      KeyPress(static_cast<QKeyEvent*>(e));
-      e->accept();
-      return true;
-    case QEvent::KeyRelease:
-      if (viewport) return false;
-      KeyRelease(static_cast<QKeyEvent*>(e));
-      e->accept();
-      return true;
+    }
+    default: return false;
+  }
+  e->accept();
+  return true;
+}
+
+bool TControlBridge::TranslateMouse(QEvent* e, bool viewport) {
+  TControl* c = control_;
+  switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-      if (!clientEvent) return false;
+      if (!ClientEvent(viewport)) return false;
       Mouse(static_cast<QMouseEvent*>(e), viewport);
       e->accept();
       return true;
     case QEvent::Wheel: {
-      if (!clientEvent) return false;
+      if (!ClientEvent(viewport)) return false;
       auto* we = static_cast<QWheelEvent*>(e);
       QPoint g = we->globalPosition().toPoint();
       int delta = we->angleDelta().y();
@@ -314,91 +318,113 @@ bool TControlBridge::Translate(QEvent* e, bool viewport) {
       Send(c, m, e, viewport);
       return true;
     }
-    case QEvent::FocusIn: {
-      if (viewport) return false;
-      TMessage m{WM_SETFOCUS, 0, 0, 0};
-      Send(c, m, e, false);
-      return true;
-    }
-    case QEvent::FocusOut: {
-      if (viewport) return false;
-      TMessage m{WM_KILLFOCUS, 0, 0, 0};
-      Send(c, m, e, false);
-      return true;
-    }
-    case QEvent::Paint: {
-      if (!clientEvent) return false;
-      // What was validated since the last paint keeps its pixels.
-      QRegion region = static_cast<QPaintEvent*>(e)->region();
-      if (!validated_.isEmpty()) {
-        region -= validated_;
-        validated_ = QRegion();
-        if (region.isEmpty()) return true;
-      }
-      paintRegion_ = region;
-      ++painting_;
-      widgetPainted_ = false;
-      TMessage m{WM_PAINT, 0, 0, 0};
-      auto alive = c->LifeToken();
-      Send(c, m, e, viewport);
-      if (*alive) {
-        TControlCanvas::FreeHandles(c);
-        // The control drew its client area itself: the border is the framework's.
-        auto* wc = dynamic_cast<TWinControl*>(c);
-        if (wc && !widgetPainted_ && !viewport && Client() == Self() && !Self()->isWindow())
-          if (int b = wc->ChildOffset(); b > 0) PaintBorder(Self(), b);
-      }
-      --painting_;
-      return true;
-    }
-    case QEvent::Enter: {
-      TMessage m{CM_MOUSEENTER, 0, 0, 0};
-      Send(c, m, nullptr, viewport);
-      return false;
-    }
+    case QEvent::Enter:
     case QEvent::Leave: {
-      TMessage m{CM_MOUSELEAVE, 0, 0, 0};
+      TMessage m{e->type() == QEvent::Enter ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0, 0};
       Send(c, m, nullptr, viewport);
       return false;
     }
     case QEvent::ContextMenu: {
-      if (!clientEvent) return false;
-      QPoint g = static_cast<QContextMenuEvent*>(e)->globalPos();
+      if (!ClientEvent(viewport)) return false;
+      auto* ce = static_cast<QContextMenuEvent*>(e);
+      QPoint g = ce->globalPos();
       TMessage m{WM_CONTEXTMENU, 0, MakeLParam(g.x(), g.y()), 0};
       // The right button's release has asked for the menu already.
-      if (static_cast<QContextMenuEvent*>(e)->reason() != QContextMenuEvent::Mouse) Send(c, m, e, viewport);
+      if (ce->reason() != QContextMenuEvent::Mouse) Send(c, m, e, viewport);
       e->accept();
       return true;
     }
-    case QEvent::Close:
-      if (auto* form = dynamic_cast<TCustomForm*>(c); form && !viewport) {
-        TMessage m{WM_CLOSE, 0, 0, 0};
-        Send(c, m, e, false);
-        e->ignore();
-        return true;
-      }
-      return false;
+    default: return false;
+  }
+}
+
+bool TControlBridge::TranslatePaint(QPaintEvent* e, bool viewport) {
+  if (!ClientEvent(viewport)) return false;
+  TControl* c = control_;
+  // What was validated since the last paint keeps its pixels.
+  QRegion region = e->region();
+  if (!validated_.isEmpty()) {
+    region -= validated_;
+    validated_ = QRegion();
+    if (region.isEmpty()) return true;
+  }
+  paintRegion_ = region;
+  ++painting_;
+  widgetPainted_ = false;
+  TMessage m{WM_PAINT, 0, 0, 0};
+  auto alive = c->LifeToken();
+  Send(c, m, e, viewport);
+  if (*alive) {
+    TControlCanvas::FreeHandles(c);
+    // The control drew its client area itself: the border is the framework's.
+    auto* wc = dynamic_cast<TWinControl*>(c);
+    if (wc && !widgetPainted_ && !viewport && Client() == Self() && !Self()->isWindow())
+      if (int b = wc->ChildOffset(); b > 0) PaintBorder(Self(), b);
+  }
+  --painting_;
+  return true;
+}
+
+// Only a form's own window closes, activates, moves and sizes it.
+bool TControlBridge::TranslateWindow(QEvent* e, bool viewport) {
+  auto* form = dynamic_cast<TCustomForm*>(control_);
+  if (!form || viewport) return false;
+  switch (e->type()) {
+    case QEvent::Close: {
+      TMessage m{WM_CLOSE, 0, 0, 0};
+      Send(form, m, e, false);
+      e->ignore();
+      return true;
+    }
     case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-      if (auto* form = dynamic_cast<TCustomForm*>(c); form && !viewport) {
-        TMessage m{e->type() == QEvent::WindowActivate ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0, 0};
-        Send(c, m, nullptr, false);
-      }
+    case QEvent::WindowDeactivate: {
+      TMessage m{e->type() == QEvent::WindowActivate ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0, 0};
+      Send(form, m, nullptr, false);
       return false;
+    }
     case QEvent::Resize:
-      if (auto* form = dynamic_cast<TCustomForm*>(c); form && !viewport && Self()->isWindow()) {
+      if (Self()->isWindow()) {
         QSize s = Self()->size();
         DepthScope depth;
-        Guarded(c, [&] { form->WindowResized(s.width(), s.height()); });
+        Guarded(form, [&] { form->WindowResized(s.width(), s.height()); });
       }
       return false;
     case QEvent::Move:
-      if (auto* form = dynamic_cast<TCustomForm*>(c); form && !viewport && Self()->isWindow()) {
+      if (Self()->isWindow()) {
         QPoint pos = Self()->pos();  // the frame's place, as Left and Top give it
         DepthScope depth;
-        Guarded(c, [&] { form->WindowMoved(pos.x(), pos.y()); });
+        Guarded(form, [&] { form->WindowMoved(pos.x(), pos.y()); });
       }
       return false;
+    default: return false;
+  }
+}
+
+bool TControlBridge::Translate(QEvent* e, bool viewport) {
+  if (!control_) return false;
+  switch (e->type()) {
+    case QEvent::ShortcutOverride:
+      // Every key comes to the control; the form finds its own shortcuts.
+      e->accept();
+      return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: return TranslateKeyboard(e, viewport);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::ContextMenu: return TranslateMouse(e, viewport);
+    case QEvent::Paint: return TranslatePaint(static_cast<QPaintEvent*>(e), viewport);
+    case QEvent::Close:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::Resize:
+    case QEvent::Move: return TranslateWindow(e, viewport);
     default: return false;
   }
 }

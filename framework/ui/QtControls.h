@@ -24,6 +24,7 @@ class QKeyEvent;
 class QCursor;
 class QPainter;
 class QMouseEvent;
+class QPaintEvent;
 
 namespace fw {
 
@@ -79,6 +80,12 @@ private:
   void KeyPress(QKeyEvent* e);
   void KeyRelease(QKeyEvent* e);
   void Mouse(QMouseEvent* e, bool viewport);
+  // Translate's groups of events, one concern each.
+  bool ClientEvent(bool viewport);
+  bool TranslateKeyboard(QEvent* e, bool viewport);
+  bool TranslateMouse(QEvent* e, bool viewport);
+  bool TranslatePaint(QPaintEvent* e, bool viewport);
+  bool TranslateWindow(QEvent* e, bool viewport);
   bool DefaultKey(TMessage& m);
   bool DefaultMouse(TMessage& m);
 

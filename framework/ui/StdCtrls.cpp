@@ -903,16 +903,40 @@ void TCustomEdit::Dispatch(TMessage& Message) {
   }
 }
 
-void TCustomEdit::DefaultHandler(TMessage& Message) {
-  auto* line = dynamic_cast<QLineEdit*>(WidgetOf(this));
-  auto* memo = dynamic_cast<QPlainTextEdit*>(WidgetOf(this));
-  bool multi = MultiLine();
+namespace {
+
+QLineEdit* LineOf(const TCustomEdit* edit) { return dynamic_cast<QLineEdit*>(WidgetOf(edit)); }
+QPlainTextEdit* MemoOf(const TCustomEdit* edit) { return dynamic_cast<QPlainTextEdit*>(WidgetOf(edit)); }
+
+}  // namespace
+
+// False when the character goes on to the widget (case already applied).
+bool TCustomEdit::TypeChar(TMessage& Message) {
+  // The clipboard and undo keys act through their messages, which a
+  // descendant may handle (a data-aware edit starts editing first).
+  switch (Message.WParam) {
+    case kCharCtrlV: Perform(WM_PASTE, 0, 0); return true;
+    case kCharCtrlX: Perform(WM_CUT, 0, 0); return true;
+    case kCharCtrlC: Perform(WM_COPY, 0, 0); return true;
+    case kCharCtrlZ: Perform(WM_UNDO, 0, 0); return true;
+    default: break;
+  }
+  if (charCase_ != ecNormal) {
+    auto ch = static_cast<TChar>(Message.WParam);
+    Message.WParam = charCase_ == ecUpperCase ? CharUpper(ch) : CharLower(ch);
+  }
+  if (MemoOf(this) && maxLength_ > 0 && Message.WParam >= 32 && SelLength() == 0 &&
+      static_cast<int>(CharLength(GetText())) >= maxLength_) {
+    MessageBeep(0);
+    return true;
+  }
+  return false;
+}
+
+void TCustomEdit::TextAndSelection(TMessage& Message) {
+  auto* line = LineOf(this);
+  auto* memo = MemoOf(this);
   switch (Message.Msg) {
-    case WM_GETDLGCODE: {
-      Message.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-      if (multi && (params_.Style & ES_WANTRETURN)) Message.Result |= DLGC_WANTALLKEYS;
-      return;
-    }
     case WM_SETTEXT: {
       const char* s = reinterpret_cast<const char*>(Message.LParam);
       std::string v = ApplyCase(s ? s : "", charCase_);
@@ -921,27 +945,6 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
       else if (memo) memo->setPlainText(ToQtText(v, true));
       else selStart_ = selLength_ = 0;
       return;
-    }
-    case WM_CHAR: {
-      // The clipboard and undo keys act through their messages, which a
-      // descendant may handle (a data-aware edit starts editing first).
-      switch (Message.WParam) {
-        case kCharCtrlV: Perform(WM_PASTE, 0, 0); return;
-        case kCharCtrlX: Perform(WM_CUT, 0, 0); return;
-        case kCharCtrlC: Perform(WM_COPY, 0, 0); return;
-        case kCharCtrlZ: Perform(WM_UNDO, 0, 0); return;
-        default: break;
-      }
-      if (charCase_ != ecNormal) {
-        auto ch = static_cast<TChar>(Message.WParam);
-        Message.WParam = charCase_ == ecUpperCase ? CharUpper(ch) : CharLower(ch);
-      }
-      if (memo && maxLength_ > 0 && Message.WParam >= 32 && SelLength() == 0 &&
-          static_cast<int>(CharLength(GetText())) >= maxLength_) {
-        MessageBeep(0);
-        return;
-      }
-      break;
     }
     case EM_GETSEL: {
       int s = selStart_, e = selStart_ + selLength_;
@@ -966,7 +969,6 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
       int s = static_cast<int>(static_cast<std::intptr_t>(Message.WParam));
       int e = static_cast<int>(Message.LParam);
       int len = static_cast<int>(CharLength(GetText()));
-      if (multi) len = static_cast<int>(CharLength(GetText()));
       if (s < 0) {  // deselect, keep the caret
         s = e = SelStart();
       }
@@ -1007,6 +1009,14 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
       }
       return;
     }
+    default: return;
+  }
+}
+
+void TCustomEdit::ClipboardAndUndo(TMessage& Message) {
+  auto* line = LineOf(this);
+  auto* memo = MemoOf(this);
+  switch (Message.Msg) {
     case WM_PASTE:
       if (readOnly_) return;
       if (line) line->paste();
@@ -1053,13 +1063,12 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
         line->setModified(m);
       }
       return;
-    case EM_GETMODIFY: Message.Result = Modified() ? 1 : 0; return;
-    case EM_SETMODIFY: SetModified(Message.WParam != 0); return;
-    case EM_SETREADONLY: SetReadOnly(Message.WParam != 0); return;
-    case EM_LIMITTEXT: SetMaxLength(static_cast<int>(Message.WParam)); return;
-    case EM_GETLINECOUNT:
-      Message.Result = memo ? memo->document()->blockCount() : 1;
-      return;
+    default: return;
+  }
+}
+
+void TCustomEdit::TextRectAndScroll(TMessage& Message) {
+  switch (Message.Msg) {
     case EM_SETRECT:
     case EM_SETRECTNP:
       if (Message.LParam) {
@@ -1068,7 +1077,7 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
         ApplyTextRect();
       } else {
         hasTextRect_ = false;
-        if (line) line->setTextMargins(0, 0, 0, 0);
+        if (auto* line = LineOf(this)) line->setTextMargins(0, 0, 0, 0);
         if (auto* m = dynamic_cast<TMemoWidget*>(WidgetOf(this))) m->ClearTextRect();
       }
       return;
@@ -1076,7 +1085,7 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
       if (Message.LParam) *reinterpret_cast<TRect*>(Message.LParam) = hasTextRect_ ? textRect_ : ClientRect();
       return;
     case EM_SCROLLCARET:
-      if (memo) memo->ensureCursorVisible();
+      if (auto* memo = MemoOf(this)) memo->ensureCursorVisible();
       return;
     case WM_VSCROLL:
     case WM_HSCROLL:
@@ -1095,6 +1104,46 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
         }
       }
       return;
+    default: return;
+  }
+}
+
+void TCustomEdit::DefaultHandler(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+      Message.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+      if (MultiLine() && (params_.Style & ES_WANTRETURN)) Message.Result |= DLGC_WANTALLKEYS;
+      return;
+    case WM_CHAR:
+      if (TypeChar(Message)) return;
+      break;
+    case WM_SETTEXT:
+    case EM_GETSEL:
+    case EM_SETSEL:
+    case EM_REPLACESEL: return TextAndSelection(Message);
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_CANUNDO:
+    case EM_EMPTYUNDOBUFFER: return ClipboardAndUndo(Message);
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+    case EM_GETRECT:
+    case EM_SCROLLCARET:
+    case WM_VSCROLL:
+    case WM_HSCROLL: return TextRectAndScroll(Message);
+    case EM_GETMODIFY: Message.Result = Modified() ? 1 : 0; return;
+    case EM_SETMODIFY: SetModified(Message.WParam != 0); return;
+    case EM_SETREADONLY: SetReadOnly(Message.WParam != 0); return;
+    case EM_LIMITTEXT: SetMaxLength(static_cast<int>(Message.WParam)); return;
+    case EM_GETLINECOUNT: {
+      auto* memo = MemoOf(this);
+      Message.Result = memo ? memo->document()->blockCount() : 1;
+      return;
+    }
     default: break;
   }
   TWinControl::DefaultHandler(Message);

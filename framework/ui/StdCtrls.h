@@ -316,6 +316,11 @@ protected:
 private:
   void ApplyTextRect();
   void NativeChanged();
+  // DefaultHandler's groups of messages, one concern each.
+  bool TypeChar(TMessage& Message);
+  void TextAndSelection(TMessage& Message);
+  void ClipboardAndUndo(TMessage& Message);
+  void TextRectAndScroll(TMessage& Message);
 
   int maxLength_ = 0;
   bool readOnly_ = false;
