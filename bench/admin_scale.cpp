@@ -11,7 +11,6 @@
 // given in milliseconds alone. Each figure is the median of three runs.
 //
 //   admin_scale [aliases] [sources]   (default 10000 and 2000)
-#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include "Expldb.h"
 #include "InputReq.h"
 #include "Varkon.h"
+#include "odbc_sources.h"
 #include "widget_bench.h"
 
 using namespace fw;
@@ -163,42 +163,6 @@ std::vector<double> StartAndRefresh(const std::string& dir, const std::string& f
   return {started, refreshed, static_cast<double>(before), static_cast<double>(after)};
 }
 
-// The peer: one walk of the driver manager's data sources, the user's then
-// the system's, in an environment of its own.
-class SourceList {
-  using Ret = short;
-  using AllocEnv = Ret (*)(void**);
-  using FreeEnv = Ret (*)(void*);
-  using Sources = Ret (*)(void*, unsigned short, unsigned char*, short, short*, unsigned char*, short, short*);
-
-public:
-  SourceList() {
-    void* lib = ::dlopen("libodbc.so.2", RTLD_NOW);
-    if (!lib) Die("libodbc.so.2 cannot be loaded");
-    alloc_ = reinterpret_cast<AllocEnv>(::dlsym(lib, "SQLAllocEnv"));
-    free_ = reinterpret_cast<FreeEnv>(::dlsym(lib, "SQLFreeEnv"));
-    sources_ = reinterpret_cast<Sources>(::dlsym(lib, "SQLDataSources"));
-    if (!alloc_ || !free_ || !sources_) Die("the driver manager lacks its ODBC 2 calls");
-  }
-  int Read() {
-    void* env = nullptr;
-    if (alloc_(&env) != 0) Die("SQLAllocEnv failed");
-    unsigned char name[256], desc[256];
-    short n1 = 0, n2 = 0;
-    int count = 0;
-    for (unsigned short first : {static_cast<unsigned short>(31), static_cast<unsigned short>(32)})
-      for (unsigned short dir = first; sources_(env, dir, name, sizeof name, &n1, desc, sizeof desc, &n2) <= 1; dir = 1)
-        ++count;
-    free_(env);
-    return count;
-  }
-
-private:
-  AllocEnv alloc_;
-  FreeEnv free_;
-  Sources sources_;
-};
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -234,12 +198,12 @@ int main(int argc, char** argv) {
   for (int run = 0; run < kRuns; ++run) {
     std::vector<double> p = InChild([&] {
       UseOdbcConfig(withOdbc);
-      SourceList peer;
+      DataSourceLoop peer;
       auto start = Clock::now();
-      int count = peer.Read();
+      int count = peer.List({31, 32});
       double first = Millis(start);
       start = Clock::now();
-      int again = peer.Read();
+      int again = peer.List({31, 32});
       return std::vector<double>{first, Millis(start), static_cast<double>(count), static_cast<double>(again)};
     });
     if (p.size() != 4 || p[2] != sources || p[3] != sources)

@@ -3,7 +3,6 @@
 // the same run.
 //
 //   config_virtual [rounds]     (default 10; the driver manager takes its time)
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 
 #include "Database.h"
 #include "Strings.h"
+#include "odbc_sources.h"
 
 namespace {
 
@@ -41,45 +41,6 @@ void WriteOdbcConfig(const std::string& dir) {
   ::setenv("HOME", dir.c_str(), 1);
 }
 
-// The direct way: the driver manager's own loop, an environment per listing.
-class DirectLoop {
-  using Ret = short;
-  using AllocEnv = Ret (*)(void**);
-  using FreeEnv = Ret (*)(void*);
-  using Sources = Ret (*)(void*, unsigned short, unsigned char*, short, short*, unsigned char*, short, short*);
-
-public:
-  DirectLoop() {
-    void* lib = ::dlopen("libodbc.so.2", RTLD_NOW);
-    if (!lib) Die("libodbc.so.2 cannot be loaded");
-    alloc_ = reinterpret_cast<AllocEnv>(::dlsym(lib, "SQLAllocEnv"));
-    free_ = reinterpret_cast<FreeEnv>(::dlsym(lib, "SQLFreeEnv"));
-    sources_ = reinterpret_cast<Sources>(::dlsym(lib, "SQLDataSources"));
-    if (!alloc_ || !free_ || !sources_) Die("the driver manager lacks its ODBC 2 calls");
-  }
-  // From the first data source on (direction 2, then 1), as a program lists
-  // them; or the user's (31) then the system's (32), as the engine reads them.
-  int List(bool userThenSystem = false) {
-    void* env = nullptr;
-    if (alloc_(&env) != 0) Die("SQLAllocEnv failed");
-    unsigned char name[256], desc[256];
-    short n1 = 0, n2 = 0;
-    int count = 0;
-    std::vector<unsigned short> firsts =
-        userThenSystem ? std::vector<unsigned short>{31, 32} : std::vector<unsigned short>{2};
-    for (unsigned short first : firsts)
-      for (unsigned short dir = first; sources_(env, dir, name, sizeof name, &n1, desc, sizeof desc, &n2) <= 1; dir = 1)
-        ++count;
-    free_(env);
-    return count;
-  }
-
-private:
-  AllocEnv alloc_;
-  FreeEnv free_;
-  Sources sources_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,10 +52,10 @@ int main(int argc, char** argv) {
   fw::TSession::SetConfigFileHook([dir] { return dir + "/nubo.cfg"; });
   fw::Session().SetConfigMode(fw::cfmVirtual);
 
-  DirectLoop direct;
+  DataSourceLoop direct;
   auto names = std::make_unique<fw::TStringList>();
   fw::Session().GetAliasNames(names.get());  // the engine started, both warmed up
-  if (names->Count() != kSources || direct.List() != kSources)
+  if (names->Count() != kSources || direct.List({2}) != kSources)
     Die("expected " + std::to_string(kSources) + " data sources, got " + std::to_string(names->Count()));
 
   // Taken in turns, so that neither gains from what the driver manager keeps between calls.
@@ -104,10 +65,10 @@ int main(int argc, char** argv) {
     fw::Session().GetAliasNames(names.get());
     session += Millis(start);
     start = Clock::now();
-    if (direct.List() != kSources) Die("the direct loop lost a data source");
+    if (direct.List({2}) != kSources) Die("the direct loop lost a data source");
     loop += Millis(start);
     start = Clock::now();
-    if (direct.List(true) != kSources) Die("the direct loop lost a data source");
+    if (direct.List({31, 32}) != kSources) Die("the direct loop lost a data source");
     split += Millis(start);
   }
   session /= rounds;
