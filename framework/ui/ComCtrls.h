@@ -100,13 +100,17 @@ protected:
   // The item a right click selects; none where the view does not select so.
   virtual Item* RightClickTarget(int X, int Y) const { return ItemAt(X, Y); }
   virtual void SelectByUser(Item* I) = 0;
-  virtual void StartEdit(Item* I) = 0;
+  virtual bool CanEdit(Item* I) = 0;
+  virtual void Edit(Item* I, std::string& S) = 0;
+  // Edits I's label in place once the view allows it and can show I.
+  void StartEdit(Item* I);
   virtual void ClickNative(TMessage& Message, bool Double) = 0;
   virtual void KeyNative(Word Key) = 0;
 
   Item* selected_ = nullptr;
   // Selected already when pressed: letting go on its label edits it.
   Item* pressedSelected_ = nullptr;
+  Item* editItem_ = nullptr;  // whose label is being edited
   TDropHighlight<Item> drop_;
   std::unique_ptr<TLabelEditing> editing_;
   bool readOnly_ = false;
@@ -246,6 +250,7 @@ public:
 private:
   friend class TTreeNodes;
   friend class TCustomTreeView;
+  friend class TItemControl<TTreeNode>;
   explicit TTreeNode(TTreeNodes* owner) : owner_(owner) {}
   void Changed();
 
@@ -360,7 +365,7 @@ public:
 
   TTreeNode* GetNodeAt(int X, int Y) const;
   THitTests GetHitTestInfoAt(int X, int Y) const;
-  bool IsEditing() const { return editNode_ != nullptr; }
+  bool IsEditing() const { return editItem_ != nullptr; }
   void FullExpand();
   void FullCollapse();
   // Sorts the top level (and with Recurse every level) by OnCompare, or by
@@ -407,8 +412,8 @@ protected:
   void BeginAutoDrag() override;
   virtual bool CanChange(TTreeNode* Node);
   virtual void Change(TTreeNode* Node);
-  virtual bool CanEdit(TTreeNode* Node);
-  virtual void Edit(TTreeNode* Node, std::string& S);
+  bool CanEdit(TTreeNode* Node) override;
+  void Edit(TTreeNode* Node, std::string& S) override;
   virtual bool CanExpand(TTreeNode* Node);
   virtual bool CanCollapse(TTreeNode* Node);
   virtual void Delete(TTreeNode* Node);
@@ -443,7 +448,6 @@ private:
   void SelectByUser(TTreeNode* Node) override;
   // The view scrolls to a shown node; inside an update, at its end.
   void ScrollTo(TTreeNode* Node);
-  void StartEdit(TTreeNode* Node) override;
   void ClickNative(TMessage& Message, bool Double) override;
   void KeyNative(Word Key) override;
   void CharNative(TChar Ch);
@@ -465,7 +469,6 @@ private:
   bool showLines_ = true;
   bool showRoot_ = true;
   bool autoExpand_ = false;
-  TTreeNode* editNode_ = nullptr;
   int topRow_ = 0;
   int heldTop_ = 0, heldLeft_ = 0;  // the scroll position when the rows were held
   std::string search_;
@@ -572,6 +575,7 @@ public:
 private:
   friend class TListItems;
   friend class TCustomListView;
+  friend class TItemControl<TListItem>;
   explicit TListItem(TListItems* owner);
   void Changed(TItemChange Change);
 
@@ -706,8 +710,8 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void BeginAutoDrag() override;
   void SizeChanged() override;
-  virtual bool CanEdit(TListItem* Item);
-  virtual void Edit(TListItem* Item, std::string& S);
+  bool CanEdit(TListItem* Item) override;
+  void Edit(TListItem* Item, std::string& S) override;
   virtual void Change(TListItem* Item, TItemChange Change);
   virtual void Delete(TListItem* Item);
 
@@ -722,7 +726,6 @@ private:
   void ApplyView();
   TListItem* ItemAt(int X, int Y) const override { return GetItemAt(X, Y); }
   bool OnLabel(TListItem* Item, int X, int Y) const override;
-  void StartEdit(TListItem* Item) override;
   void SelectByUser(TListItem* Item) override;
   void KeyNative(Word Key) override;
   void ClickNative(TMessage& Message, bool Double) override;
@@ -733,7 +736,6 @@ private:
   TListModel* model_ = nullptr;
   TViewStyle viewStyle_ = vsIcon;
   TListItem* focused_ = nullptr;
-  TListItem* editItem_ = nullptr;
   TImageList* largeImages_ = nullptr;
   TImageList* smallImages_ = nullptr;
   TImageList* stateImages_ = nullptr;

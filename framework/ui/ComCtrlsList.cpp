@@ -805,24 +805,6 @@ void TCustomListView::Edit(TListItem* Item, std::string& S) {
   if (OnEdited) OnEdited(this, Item, S);
 }
 
-void TCustomListView::StartEdit(TListItem* Item) {
-  if (!Item || readOnly_ || editItem_) return;
-  if (!CanEdit(Item)) return;
-  HandleNeeded();
-  if (items_->Updating()) return;
-  Item->MakeVisible(false);
-  editItem_ = Item;
-  editing_->Start(ClientWidgetOf(this), Item->DisplayRect(true), Item->Caption(),
-                  [this](bool cancel, const std::string& text) {
-                    TListItem* item = editItem_;
-                    editItem_ = nullptr;
-                    if (cancel || !item || item->deleting_) return;
-                    std::string s = text;
-                    Edit(item, s);
-                    item->SetCaption(s);
-                  });
-}
-
 // ---- mouse and keys
 
 void TCustomListView::ClickNative(TMessage& Message, bool Double) {

@@ -506,11 +506,11 @@ void TTreeNode::DeleteChildren() {
 
 bool TTreeNode::EditText() {
   TreeView()->StartEdit(this);
-  return TreeView()->editNode_ == this;
+  return TreeView()->editItem_ == this;
 }
 
 void TTreeNode::EndEdit(bool Cancel) {
-  if (TreeView()->editNode_ == this) TreeView()->FinishEdit(Cancel);
+  if (TreeView()->editItem_ == this) TreeView()->FinishEdit(Cancel);
 }
 
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
@@ -953,7 +953,7 @@ void TCustomTreeView::NodeDeleting(TTreeNode* Node) {
   // Children first, then the node.
   Node->deleting_ = true;
   for (auto& c : Node->children_) NodeDeleting(c.get());
-  if (editNode_ == Node) FinishEdit(true);
+  if (editItem_ == Node) FinishEdit(true);
   if (scrollPending_ == Node) scrollPending_ = nullptr;
   drop_.Forget(Node);
   if (pressedSelected_ == Node) pressedSelected_ = nullptr;
@@ -1183,23 +1183,6 @@ bool TCustomTreeView::CanEdit(TTreeNode* Node) {
 
 void TCustomTreeView::Edit(TTreeNode* Node, std::string& S) {
   if (OnEdited) OnEdited(this, Node, S);
-}
-
-void TCustomTreeView::StartEdit(TTreeNode* Node) {
-  if (!Node || readOnly_ || editNode_) return;
-  if (!CanEdit(Node)) return;
-  HandleNeeded();
-  Node->MakeVisible();
-  editNode_ = Node;
-  editing_->Start(ClientWidgetOf(this), Node->DisplayRect(true), Node->Text(),
-                  [this](bool cancel, const std::string& text) {
-                    TTreeNode* node = editNode_;
-                    editNode_ = nullptr;
-                    if (cancel || !node || node->deleting_) return;
-                    std::string s = text;
-                    Edit(node, s);
-                    node->SetText(s);
-                  });
 }
 
 // ---- mouse and keys, as the framework's tree handles them
