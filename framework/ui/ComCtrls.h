@@ -123,6 +123,44 @@ class TListItem;
 extern template class TItemControl<TTreeNode>;
 extern template class TItemControl<TListItem>;
 
+FW_ENUM(TItemChange, ctText, ctImage, ctState)
+
+// What a tree node and a list item share: the caller's data and the indexes
+// of their pictures (-1: none). Each item tells its view of a change.
+class TViewItem : public TPersistent {
+public:
+  void* Data() const { return data_; }
+  void SetData(void* v) { data_ = v; }
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int v) { Set(imageIndex_, v, ctImage); }
+  int OverlayIndex() const { return overlayIndex_; }
+  void SetOverlayIndex(int v) { Set(overlayIndex_, v, ctImage); }
+  // The tree shows no state image for 0 either: its pictures start at 1.
+  int StateIndex() const { return stateIndex_; }
+  void SetStateIndex(int v) { Set(stateIndex_, v, ctState); }
+
+protected:
+  explicit TViewItem(int ImageIndex) : imageIndex_(ImageIndex) {}
+  virtual void Changed(TItemChange Change) = 0;
+  // Takes From's pictures without a word to the view, as a copy of a whole list does.
+  void CopyPictures(const TViewItem& From) {
+    imageIndex_ = From.imageIndex_;
+    overlayIndex_ = From.overlayIndex_;
+    stateIndex_ = From.stateIndex_;
+  }
+
+private:
+  void Set(int& Field, int v, TItemChange Change) {
+    if (v == Field) return;
+    Field = v;
+    Changed(Change);
+  }
+  void* data_ = nullptr;
+  int imageIndex_;
+  int overlayIndex_ = -1;
+  int stateIndex_ = -1;
+};
+
 // ---------------------------------------------------------------- progress bar
 
 FW_ENUM(TProgressBarOrientation, pbHorizontal, pbVertical)
@@ -169,7 +207,7 @@ FW_ENUM(THitTest, htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, h
         htOnStateIcon, htToLeft, htToRight)
 using THitTests = TFlags<THitTest>;
 
-class TTreeNode : public TPersistent {
+class TTreeNode : public TViewItem {
   FW_CLASS(TTreeNode, TPersistent)
 public:
   TTreeNode(const TTreeNode&) = delete;
@@ -181,17 +219,8 @@ public:
 
   const std::string& Text() const { return text_; }
   void SetText(const std::string& v);
-  void* Data() const { return data_; }
-  void SetData(void* v) { data_ = v; }
-  int ImageIndex() const { return imageIndex_; }
-  void SetImageIndex(int v);
   int SelectedIndex() const { return selectedIndex_; }
   void SetSelectedIndex(int v);
-  // -1 and 0 show no state image; n above 0 shows picture n of StateImages.
-  int StateIndex() const { return stateIndex_; }
-  void SetStateIndex(int v);
-  int OverlayIndex() const { return overlayIndex_; }
-  void SetOverlayIndex(int v);
 
   // 0 for a node at the top level.
   int Level() const;
@@ -251,8 +280,9 @@ private:
   friend class TTreeNodes;
   friend class TCustomTreeView;
   friend class TItemControl<TTreeNode>;
-  explicit TTreeNode(TTreeNodes* owner) : owner_(owner) {}
+  explicit TTreeNode(TTreeNodes* owner) : TViewItem(0), owner_(owner) {}
   void Changed();
+  void Changed(TItemChange) override { Changed(); }
 
   TTreeNodes* owner_;
   TTreeNode* parent_ = nullptr;  // the hidden root for top-level nodes
@@ -261,11 +291,7 @@ private:
   // so the search starts there.
   mutable std::size_t indexHint_ = 0;
   std::string text_;
-  void* data_ = nullptr;
-  int imageIndex_ = 0;
   int selectedIndex_ = 0;
-  int stateIndex_ = -1;
-  int overlayIndex_ = -1;
   bool hasChildren_ = false;
   bool expanded_ = false;
   bool deleting_ = false;
@@ -487,7 +513,6 @@ class TCustomListView;
 class TListItems;
 
 FW_ENUM(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport)
-FW_ENUM(TItemChange, ctText, ctImage, ctState)
 
 // A column of a report-style list view. An AutoSize column is as wide as its
 // widest text (caption or item) and takes a share of the room the other
@@ -530,7 +555,7 @@ private:
   TCustomListView* view_;
 };
 
-class TListItem : public TPersistent {
+class TListItem : public TViewItem {
   FW_CLASS(TListItem, TPersistent)
 public:
   ~TListItem() override;
@@ -546,15 +571,6 @@ public:
   // The texts of the report's further columns.
   TStrings* SubItems() const;
   void SetSubItems(const TStrings* v);
-  void* Data() const { return data_; }
-  void SetData(void* v) { data_ = v; }
-  // -1: none.
-  int ImageIndex() const { return imageIndex_; }
-  void SetImageIndex(int v);
-  int OverlayIndex() const { return overlayIndex_; }
-  void SetOverlayIndex(int v);
-  int StateIndex() const { return stateIndex_; }
-  void SetStateIndex(int v);
   bool Selected() const;
   void SetSelected(bool v);
   bool Focused() const;
@@ -577,16 +593,12 @@ private:
   friend class TCustomListView;
   friend class TItemControl<TListItem>;
   explicit TListItem(TListItems* owner);
-  void Changed(TItemChange Change);
+  void Changed(TItemChange Change) override;
 
   TListItems* owner_;
   int index_ = 0;
   std::string caption_;
   std::unique_ptr<TStringList> subItems_;
-  void* data_ = nullptr;
-  int imageIndex_ = -1;
-  int overlayIndex_ = -1;
-  int stateIndex_ = -1;
   bool deleting_ = false;
 };
 

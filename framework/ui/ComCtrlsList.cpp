@@ -290,7 +290,7 @@ void TListColumns::Update(TCollectionItem*) { view_->ColumnsChanged(); }
 
 FW_IMPLEMENT_CLASS(TListItem)
 
-TListItem::TListItem(TListItems* owner) : owner_(owner), subItems_(std::make_unique<TStringList>()) {
+TListItem::TListItem(TListItems* owner) : TViewItem(-1), owner_(owner), subItems_(std::make_unique<TStringList>()) {
   subItems_->OnChange = [this](TObject*) { Changed(ctText); };
 }
 
@@ -311,24 +311,6 @@ void TListItem::SetCaption(const std::string& v) {
 TStrings* TListItem::SubItems() const { return subItems_.get(); }
 
 void TListItem::SetSubItems(const TStrings* v) { subItems_->Assign(v); }
-
-void TListItem::SetImageIndex(int v) {
-  if (v == imageIndex_) return;
-  imageIndex_ = v;
-  Changed(ctImage);
-}
-
-void TListItem::SetOverlayIndex(int v) {
-  if (v == overlayIndex_) return;
-  overlayIndex_ = v;
-  Changed(ctImage);
-}
-
-void TListItem::SetStateIndex(int v) {
-  if (v == stateIndex_) return;
-  stateIndex_ = v;
-  Changed(ctState);
-}
 
 bool TListItem::Selected() const { return ListView()->selected_ == this; }
 

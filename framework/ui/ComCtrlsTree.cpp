@@ -280,27 +280,9 @@ void TTreeNode::SetText(const std::string& v) {
   Changed();
 }
 
-void TTreeNode::SetImageIndex(int v) {
-  if (v == imageIndex_) return;
-  imageIndex_ = v;
-  Changed();
-}
-
 void TTreeNode::SetSelectedIndex(int v) {
   if (v == selectedIndex_) return;
   selectedIndex_ = v;
-  Changed();
-}
-
-void TTreeNode::SetStateIndex(int v) {
-  if (v == stateIndex_) return;
-  stateIndex_ = v;
-  Changed();
-}
-
-void TTreeNode::SetOverlayIndex(int v) {
-  if (v == overlayIndex_) return;
-  overlayIndex_ = v;
   Changed();
 }
 
@@ -601,7 +583,7 @@ TTreeNode* TTreeNodes::AddNode(TTreeNode* relative, const std::string& s, void* 
   }
   std::unique_ptr<TTreeNode> node(new TTreeNode(this));
   node->text_ = s;
-  node->data_ = ptr;
+  node->SetData(ptr);
   node->parent_ = parent;
   TTreeNode* result = node.get();
   view_->BeginInsert(parent, row);
@@ -717,11 +699,9 @@ void TTreeNodes::Assign(const TPersistent* Source) {
   Clear();
   std::function<void(TTreeNode*, TTreeNode*)> copy = [&](TTreeNode* from, TTreeNode* parent) {
     for (auto& c : from->children_) {
-      TTreeNode* n = AddNode(parent, c->text_, c->data_, naAddChild);
-      n->imageIndex_ = c->imageIndex_;
+      TTreeNode* n = AddNode(parent, c->text_, c->Data(), naAddChild);
+      n->CopyPictures(*c);
       n->selectedIndex_ = c->selectedIndex_;
-      n->stateIndex_ = c->stateIndex_;
-      n->overlayIndex_ = c->overlayIndex_;
       copy(c.get(), n);
     }
   };
