@@ -1,6 +1,7 @@
 #include "ComCtrls.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
@@ -160,6 +161,15 @@ template <class Item>
 void TItemControl<Item>::DoEndDrag(TObject* Target, int X, int Y) {
   TWinControl::DoEndDrag(Target, X, Y);
   drop_.Ended([this](Item* i) { SetDropTarget(i); });
+}
+
+QColor FillItemLabel(QPainter& p, const QRect& Label, bool Drop, bool Selected, bool Focused, QColor Text) {
+  if (Drop || (Selected && Focused)) {
+    p.fillRect(Label, ToQColor(clHighlight));
+    return ToQColor(clHighlightText);
+  }
+  if (Selected) p.fillRect(Label, ToQColor(clBtnFace));
+  return Text;
 }
 
 template class TItemControl<TTreeNode>;

@@ -24,9 +24,7 @@ namespace fw {
 
 // ---------------------------------------------------------------- the Qt side
 
-// Held, the model is in the middle of a reset and shows no rows, so that the
-// view keeps no index of an item that changes while the items are updated.
-class TCustomListView::TListModel : public QAbstractTableModel {
+class TCustomListView::TListModel : public THeldModel<QAbstractTableModel> {
 public:
   explicit TListModel(TCustomListView* lv) : lv_(lv) {}
   int rowCount(const QModelIndex& parent) const override {
@@ -54,17 +52,6 @@ public:
              Qt::AlignVCenter;
     return QVariant();
   }
-  bool Held() const { return held_; }
-  void Hold() {
-    if (held_) return;
-    beginResetModel();
-    held_ = true;
-  }
-  void Release() {
-    if (!held_) return;
-    held_ = false;
-    endResetModel();
-  }
   void Reset() {
     if (held_) return;
     beginResetModel();
@@ -89,7 +76,6 @@ public:
 
 private:
   TCustomListView* lv_;
-  bool held_ = false;
 };
 
 // What the two kinds of widget share.
@@ -198,12 +184,7 @@ public:
       if (TImageList* il = lv_->SmallImages())
         DrawPicture(p, il, item->ImageIndex(), item->OverlayIndex(), l.ImageLeft, mid - il->Height() / 2);
     }
-    if (drop || (selected && focused)) {
-      p->fillRect(label, ToQColor(clHighlight));
-      text = ToQColor(clHighlightText);
-    } else if (selected) {
-      p->fillRect(label, ToQColor(clBtnFace));
-    }
+    text = FillItemLabel(*p, label, drop, selected, focused, text);
     p->setPen(text);
     int flags = lv_->ViewStyle() == vsIcon ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap
                                            : Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;

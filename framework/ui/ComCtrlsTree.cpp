@@ -26,11 +26,8 @@ namespace fw {
 // ---------------------------------------------------------------- the tree's Qt side
 
 // The nodes as Qt's model: a node is the internal pointer of its index.
-//
-// Held, the model is in the middle of a reset and shows no rows: the view
-// then keeps no index of a node that may go away unannounced, and the
-// model reads no node through an index the view kept from before.
-class TTreeModel : public QAbstractItemModel {
+// Held, it reads no node through an index the view kept from before.
+class TTreeModel : public THeldModel<QAbstractItemModel> {
 public:
   explicit TTreeModel(TCustomTreeView* tv) : tv_(tv) {}
 
@@ -78,17 +75,6 @@ public:
   void EndRemove() { endRemoveRows(); }
   void BeginReset() { beginResetModel(); }
   void EndReset() { endResetModel(); }
-  bool Held() const { return held_; }
-  void Hold() {
-    if (held_) return;
-    beginResetModel();
-    held_ = true;
-  }
-  void Release() {
-    if (!held_) return;
-    held_ = false;
-    endResetModel();
-  }
   // One row to another place; Qt moves the indexes it keeps of that row.
   // False when Qt takes it for no move at all.
   bool Move(TTreeNode* node, TTreeNode* to, int before, const std::function<void()>& change) {
@@ -126,7 +112,6 @@ public:
 
 private:
   TCustomTreeView* tv_;
-  bool held_ = false;
 };
 
 class TCustomTreeView::TTreeWidget : public TBridgedScroll<QTreeView> {
@@ -225,12 +210,7 @@ public:
     bool drop = node->DropTarget();
     QRect label(l.LabelLeft, top, l.LabelRight - l.LabelLeft, h);
     QColor text = ToQColor(tv_->Font()->Color());
-    if (drop || (selected && focused)) {
-      p->fillRect(label, ToQColor(clHighlight));
-      text = ToQColor(clHighlightText);
-    } else if (selected) {
-      p->fillRect(label, ToQColor(clBtnFace));
-    }
+    text = FillItemLabel(*p, label, drop, selected, focused, text);
     p->setFont(tv_->Font()->QtFont());
     p->setPen(text);
     p->drawText(label.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
