@@ -172,6 +172,13 @@ QColor FillItemLabel(QPainter& p, const QRect& Label, bool Drop, bool Selected, 
   return Text;
 }
 
+template <class View>
+TPersistent* TViewItems<View>::GetOwner() const {
+  return view_;
+}
+
+template class TViewItems<TCustomTreeView>;
+template class TViewItems<TCustomListView>;
 template class TItemControl<TTreeNode>;
 template class TItemControl<TListItem>;
 

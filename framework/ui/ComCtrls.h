@@ -161,6 +161,29 @@ private:
   int stateIndex_ = -1;
 };
 
+// What the tree's nodes and the list's items share as a whole: their view,
+// and the count of updates under way.
+template <class View>
+class TViewItems : public TPersistent {
+public:
+  TViewItems(const TViewItems&) = delete;
+  TViewItems& operator=(const TViewItems&) = delete;
+  View* Owner() const { return view_; }
+  TPersistent* GetOwner() const override;
+  bool Updating() const { return updateCount_ > 0; }
+
+protected:
+  explicit TViewItems(View* AOwner) : view_(AOwner) {}
+
+  View* view_;
+  int updateCount_ = 0;
+};
+
+class TCustomTreeView;
+class TCustomListView;
+extern template class TViewItems<TCustomTreeView>;
+extern template class TViewItems<TCustomListView>;
+
 // ---------------------------------------------------------------- progress bar
 
 FW_ENUM(TProgressBarOrientation, pbHorizontal, pbVertical)
@@ -199,7 +222,6 @@ private:
 
 // ---------------------------------------------------------------- tree view
 
-class TCustomTreeView;
 class TTreeNodes;
 
 FW_ENUM(TNodeAttachMode, naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert)
@@ -297,16 +319,12 @@ private:
   bool deleting_ = false;
 };
 
-class TTreeNodes : public TPersistent {
+class TTreeNodes : public TViewItems<TCustomTreeView> {
   FW_CLASS(TTreeNodes, TPersistent)
 public:
   explicit TTreeNodes(TCustomTreeView* AOwner);
   ~TTreeNodes() override;
-  TTreeNodes(const TTreeNodes&) = delete;
-  TTreeNodes& operator=(const TTreeNodes&) = delete;
 
-  TCustomTreeView* Owner() const { return view_; }
-  TPersistent* GetOwner() const override;
   // All nodes, at every level.
   int Count() const;
   // By absolute index; raises EListError out of range.
@@ -332,7 +350,6 @@ public:
   // single change: it reads the nodes once, at the outermost EndUpdate.
   void BeginUpdate();
   void EndUpdate();
-  bool Updating() const { return updateCount_ > 0; }
   void Assign(const TPersistent* Source) override;
 
 private:
@@ -342,9 +359,7 @@ private:
   TTreeNode* AddNode(TTreeNode* relative, const std::string& s, void* ptr, TNodeAttachMode mode);
   TTreeNode* Root() const { return root_.get(); }
 
-  TCustomTreeView* view_;
   std::unique_ptr<TTreeNode> root_;
-  int updateCount_ = 0;
 };
 
 using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
@@ -509,7 +524,6 @@ public:
 
 // ---------------------------------------------------------------- list view
 
-class TCustomListView;
 class TListItems;
 
 FW_ENUM(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport)
@@ -602,16 +616,12 @@ private:
   bool deleting_ = false;
 };
 
-class TListItems : public TPersistent {
+class TListItems : public TViewItems<TCustomListView> {
   FW_CLASS(TListItems, TPersistent)
 public:
   explicit TListItems(TCustomListView* AOwner);
   ~TListItems() override;
-  TListItems(const TListItems&) = delete;
-  TListItems& operator=(const TListItems&) = delete;
 
-  TCustomListView* Owner() const { return view_; }
-  TPersistent* GetOwner() const override;
   int Count() const { return static_cast<int>(items_.size()); }
   // Raises EListError out of range.
   TListItem* Item(int Index) const;
@@ -624,16 +634,13 @@ public:
   // items once, at the outermost EndUpdate.
   void BeginUpdate();
   void EndUpdate();
-  bool Updating() const { return updateCount_ > 0; }
 
 private:
   friend class TListItem;
   friend class TCustomListView;
   void Renumber(int From);
 
-  TCustomListView* view_;
   std::vector<std::unique_ptr<TListItem>> items_;
-  int updateCount_ = 0;
 };
 
 class TIconOptions : public TPersistent {

@@ -348,11 +348,9 @@ TRect TListItem::DisplayRect(bool LabelOnly) const {
 
 FW_IMPLEMENT_CLASS(TListItems)
 
-TListItems::TListItems(TCustomListView* AOwner) : view_(AOwner) {}
+TListItems::TListItems(TCustomListView* AOwner) : TViewItems(AOwner) {}
 
 TListItems::~TListItems() = default;
-
-TPersistent* TListItems::GetOwner() const { return view_; }
 
 TListItem* TListItems::Item(int Index) const {
   if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");

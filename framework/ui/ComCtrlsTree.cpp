@@ -513,11 +513,9 @@ bool TTreeNode::CustomSort(const std::function<int(TTreeNode*, TTreeNode*, std::
 
 FW_IMPLEMENT_CLASS(TTreeNodes)
 
-TTreeNodes::TTreeNodes(TCustomTreeView* AOwner) : view_(AOwner), root_(new TTreeNode(this)) {}
+TTreeNodes::TTreeNodes(TCustomTreeView* AOwner) : TViewItems(AOwner), root_(new TTreeNode(this)) {}
 
 TTreeNodes::~TTreeNodes() = default;
-
-TPersistent* TTreeNodes::GetOwner() const { return view_; }
 
 int TTreeNodes::Count() const {
   int n = 0;
