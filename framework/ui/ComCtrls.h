@@ -149,6 +149,9 @@ protected:
     stateIndex_ = From.stateIndex_;
   }
 
+  // Set once its deletion has begun.
+  bool deleting_ = false;
+
 private:
   void Set(int& Field, int v, TItemChange Change) {
     if (v == Field) return;
@@ -316,7 +319,6 @@ private:
   int selectedIndex_ = 0;
   bool hasChildren_ = false;
   bool expanded_ = false;
-  bool deleting_ = false;
 };
 
 class TTreeNodes : public TViewItems<TCustomTreeView> {
@@ -613,7 +615,6 @@ private:
   int index_ = 0;
   std::string caption_;
   std::unique_ptr<TStringList> subItems_;
-  bool deleting_ = false;
 };
 
 class TListItems : public TViewItems<TCustomListView> {
