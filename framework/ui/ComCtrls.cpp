@@ -1,6 +1,7 @@
 #include "ComCtrls.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
@@ -56,6 +57,41 @@ void TItemControl<Item>::SetBorderStyle(TBorderStyle v) {
 template <class Item>
 void TItemControl<Item>::FinishEdit(bool Cancel) {
   if (editing_) editing_->Finish(Cancel);
+}
+
+namespace {
+// What an edit in place differs in between the two views: the label's text,
+// and whether the item can be shown for its edit now.
+const std::string& LabelOf(const TTreeNode* N) { return N->Text(); }
+const std::string& LabelOf(const TListItem* I) { return I->Caption(); }
+void SetLabelOf(TTreeNode* N, const std::string& S) { N->SetText(S); }
+void SetLabelOf(TListItem* I, const std::string& S) { I->SetCaption(S); }
+bool ShowForEdit(TTreeNode* N) {
+  N->MakeVisible();
+  return true;
+}
+bool ShowForEdit(TListItem* I) {
+  if (I->Owner()->Updating()) return false;  // its place is not known until the update ends
+  I->MakeVisible(false);
+  return true;
+}
+}  // namespace
+
+template <class Item>
+void TItemControl<Item>::StartEdit(Item* I) {
+  if (!I || readOnly_ || editItem_) return;
+  if (!CanEdit(I)) return;
+  HandleNeeded();
+  if (!ShowForEdit(I)) return;
+  editItem_ = I;
+  editing_->Start(ClientWidgetOf(this), I->DisplayRect(true), LabelOf(I), [this](bool cancel, const std::string& text) {
+    Item* item = editItem_;
+    editItem_ = nullptr;
+    if (cancel || !item || item->deleting_) return;
+    std::string s = text;
+    Edit(item, s);
+    SetLabelOf(item, s);
+  });
 }
 
 template <class Item>
@@ -127,6 +163,22 @@ void TItemControl<Item>::DoEndDrag(TObject* Target, int X, int Y) {
   drop_.Ended([this](Item* i) { SetDropTarget(i); });
 }
 
+QColor FillItemLabel(QPainter& p, const QRect& Label, bool Drop, bool Selected, bool Focused, QColor Text) {
+  if (Drop || (Selected && Focused)) {
+    p.fillRect(Label, ToQColor(clHighlight));
+    return ToQColor(clHighlightText);
+  }
+  if (Selected) p.fillRect(Label, ToQColor(clBtnFace));
+  return Text;
+}
+
+template <class View>
+TPersistent* TViewItems<View>::GetOwner() const {
+  return view_;
+}
+
+template class TViewItems<TCustomTreeView>;
+template class TViewItems<TCustomListView>;
 template class TItemControl<TTreeNode>;
 template class TItemControl<TListItem>;
 

@@ -100,13 +100,17 @@ protected:
   // The item a right click selects; none where the view does not select so.
   virtual Item* RightClickTarget(int X, int Y) const { return ItemAt(X, Y); }
   virtual void SelectByUser(Item* I) = 0;
-  virtual void StartEdit(Item* I) = 0;
+  virtual bool CanEdit(Item* I) = 0;
+  virtual void Edit(Item* I, std::string& S) = 0;
+  // Edits I's label in place once the view allows it and can show I.
+  void StartEdit(Item* I);
   virtual void ClickNative(TMessage& Message, bool Double) = 0;
   virtual void KeyNative(Word Key) = 0;
 
   Item* selected_ = nullptr;
   // Selected already when pressed: letting go on its label edits it.
   Item* pressedSelected_ = nullptr;
+  Item* editItem_ = nullptr;  // whose label is being edited
   TDropHighlight<Item> drop_;
   std::unique_ptr<TLabelEditing> editing_;
   bool readOnly_ = false;
@@ -118,6 +122,70 @@ class TTreeNode;
 class TListItem;
 extern template class TItemControl<TTreeNode>;
 extern template class TItemControl<TListItem>;
+
+FW_ENUM(TItemChange, ctText, ctImage, ctState)
+
+// What a tree node and a list item share: the caller's data and the indexes
+// of their pictures (-1: none). Each item tells its view of a change.
+class TViewItem : public TPersistent {
+public:
+  void* Data() const { return data_; }
+  void SetData(void* v) { data_ = v; }
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int v) { Set(imageIndex_, v, ctImage); }
+  int OverlayIndex() const { return overlayIndex_; }
+  void SetOverlayIndex(int v) { Set(overlayIndex_, v, ctImage); }
+  // The tree shows no state image for 0 either: its pictures start at 1.
+  int StateIndex() const { return stateIndex_; }
+  void SetStateIndex(int v) { Set(stateIndex_, v, ctState); }
+
+protected:
+  explicit TViewItem(int ImageIndex) : imageIndex_(ImageIndex) {}
+  virtual void Changed(TItemChange Change) = 0;
+  // Takes From's pictures without a word to the view, as a copy of a whole list does.
+  void CopyPictures(const TViewItem& From) {
+    imageIndex_ = From.imageIndex_;
+    overlayIndex_ = From.overlayIndex_;
+    stateIndex_ = From.stateIndex_;
+  }
+
+  // Set once its deletion has begun.
+  bool deleting_ = false;
+
+private:
+  void Set(int& Field, int v, TItemChange Change) {
+    if (v == Field) return;
+    Field = v;
+    Changed(Change);
+  }
+  void* data_ = nullptr;
+  int imageIndex_;
+  int overlayIndex_ = -1;
+  int stateIndex_ = -1;
+};
+
+// What the tree's nodes and the list's items share as a whole: their view,
+// and the count of updates under way.
+template <class View>
+class TViewItems : public TPersistent {
+public:
+  TViewItems(const TViewItems&) = delete;
+  TViewItems& operator=(const TViewItems&) = delete;
+  View* Owner() const { return view_; }
+  TPersistent* GetOwner() const override;
+  bool Updating() const { return updateCount_ > 0; }
+
+protected:
+  explicit TViewItems(View* AOwner) : view_(AOwner) {}
+
+  View* view_;
+  int updateCount_ = 0;
+};
+
+class TCustomTreeView;
+class TCustomListView;
+extern template class TViewItems<TCustomTreeView>;
+extern template class TViewItems<TCustomListView>;
 
 // ---------------------------------------------------------------- progress bar
 
@@ -157,7 +225,6 @@ private:
 
 // ---------------------------------------------------------------- tree view
 
-class TCustomTreeView;
 class TTreeNodes;
 
 FW_ENUM(TNodeAttachMode, naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert)
@@ -165,7 +232,7 @@ FW_ENUM(THitTest, htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, h
         htOnStateIcon, htToLeft, htToRight)
 using THitTests = TFlags<THitTest>;
 
-class TTreeNode : public TPersistent {
+class TTreeNode : public TViewItem {
   FW_CLASS(TTreeNode, TPersistent)
 public:
   TTreeNode(const TTreeNode&) = delete;
@@ -177,17 +244,8 @@ public:
 
   const std::string& Text() const { return text_; }
   void SetText(const std::string& v);
-  void* Data() const { return data_; }
-  void SetData(void* v) { data_ = v; }
-  int ImageIndex() const { return imageIndex_; }
-  void SetImageIndex(int v);
   int SelectedIndex() const { return selectedIndex_; }
   void SetSelectedIndex(int v);
-  // -1 and 0 show no state image; n above 0 shows picture n of StateImages.
-  int StateIndex() const { return stateIndex_; }
-  void SetStateIndex(int v);
-  int OverlayIndex() const { return overlayIndex_; }
-  void SetOverlayIndex(int v);
 
   // 0 for a node at the top level.
   int Level() const;
@@ -246,8 +304,10 @@ public:
 private:
   friend class TTreeNodes;
   friend class TCustomTreeView;
-  explicit TTreeNode(TTreeNodes* owner) : owner_(owner) {}
+  friend class TItemControl<TTreeNode>;
+  explicit TTreeNode(TTreeNodes* owner) : TViewItem(0), owner_(owner) {}
   void Changed();
+  void Changed(TItemChange) override { Changed(); }
 
   TTreeNodes* owner_;
   TTreeNode* parent_ = nullptr;  // the hidden root for top-level nodes
@@ -256,26 +316,17 @@ private:
   // so the search starts there.
   mutable std::size_t indexHint_ = 0;
   std::string text_;
-  void* data_ = nullptr;
-  int imageIndex_ = 0;
   int selectedIndex_ = 0;
-  int stateIndex_ = -1;
-  int overlayIndex_ = -1;
   bool hasChildren_ = false;
   bool expanded_ = false;
-  bool deleting_ = false;
 };
 
-class TTreeNodes : public TPersistent {
+class TTreeNodes : public TViewItems<TCustomTreeView> {
   FW_CLASS(TTreeNodes, TPersistent)
 public:
   explicit TTreeNodes(TCustomTreeView* AOwner);
   ~TTreeNodes() override;
-  TTreeNodes(const TTreeNodes&) = delete;
-  TTreeNodes& operator=(const TTreeNodes&) = delete;
 
-  TCustomTreeView* Owner() const { return view_; }
-  TPersistent* GetOwner() const override;
   // All nodes, at every level.
   int Count() const;
   // By absolute index; raises EListError out of range.
@@ -301,7 +352,6 @@ public:
   // single change: it reads the nodes once, at the outermost EndUpdate.
   void BeginUpdate();
   void EndUpdate();
-  bool Updating() const { return updateCount_ > 0; }
   void Assign(const TPersistent* Source) override;
 
 private:
@@ -311,9 +361,7 @@ private:
   TTreeNode* AddNode(TTreeNode* relative, const std::string& s, void* ptr, TNodeAttachMode mode);
   TTreeNode* Root() const { return root_.get(); }
 
-  TCustomTreeView* view_;
   std::unique_ptr<TTreeNode> root_;
-  int updateCount_ = 0;
 };
 
 using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
@@ -360,7 +408,7 @@ public:
 
   TTreeNode* GetNodeAt(int X, int Y) const;
   THitTests GetHitTestInfoAt(int X, int Y) const;
-  bool IsEditing() const { return editNode_ != nullptr; }
+  bool IsEditing() const { return editItem_ != nullptr; }
   void FullExpand();
   void FullCollapse();
   // Sorts the top level (and with Recurse every level) by OnCompare, or by
@@ -407,8 +455,8 @@ protected:
   void BeginAutoDrag() override;
   virtual bool CanChange(TTreeNode* Node);
   virtual void Change(TTreeNode* Node);
-  virtual bool CanEdit(TTreeNode* Node);
-  virtual void Edit(TTreeNode* Node, std::string& S);
+  bool CanEdit(TTreeNode* Node) override;
+  void Edit(TTreeNode* Node, std::string& S) override;
   virtual bool CanExpand(TTreeNode* Node);
   virtual bool CanCollapse(TTreeNode* Node);
   virtual void Delete(TTreeNode* Node);
@@ -443,7 +491,6 @@ private:
   void SelectByUser(TTreeNode* Node) override;
   // The view scrolls to a shown node; inside an update, at its end.
   void ScrollTo(TTreeNode* Node);
-  void StartEdit(TTreeNode* Node) override;
   void ClickNative(TMessage& Message, bool Double) override;
   void KeyNative(Word Key) override;
   void CharNative(TChar Ch);
@@ -465,7 +512,6 @@ private:
   bool showLines_ = true;
   bool showRoot_ = true;
   bool autoExpand_ = false;
-  TTreeNode* editNode_ = nullptr;
   int topRow_ = 0;
   int heldTop_ = 0, heldLeft_ = 0;  // the scroll position when the rows were held
   std::string search_;
@@ -480,11 +526,9 @@ public:
 
 // ---------------------------------------------------------------- list view
 
-class TCustomListView;
 class TListItems;
 
 FW_ENUM(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport)
-FW_ENUM(TItemChange, ctText, ctImage, ctState)
 
 // A column of a report-style list view. An AutoSize column is as wide as its
 // widest text (caption or item) and takes a share of the room the other
@@ -527,7 +571,7 @@ private:
   TCustomListView* view_;
 };
 
-class TListItem : public TPersistent {
+class TListItem : public TViewItem {
   FW_CLASS(TListItem, TPersistent)
 public:
   ~TListItem() override;
@@ -543,15 +587,6 @@ public:
   // The texts of the report's further columns.
   TStrings* SubItems() const;
   void SetSubItems(const TStrings* v);
-  void* Data() const { return data_; }
-  void SetData(void* v) { data_ = v; }
-  // -1: none.
-  int ImageIndex() const { return imageIndex_; }
-  void SetImageIndex(int v);
-  int OverlayIndex() const { return overlayIndex_; }
-  void SetOverlayIndex(int v);
-  int StateIndex() const { return stateIndex_; }
-  void SetStateIndex(int v);
   bool Selected() const;
   void SetSelected(bool v);
   bool Focused() const;
@@ -572,30 +607,22 @@ public:
 private:
   friend class TListItems;
   friend class TCustomListView;
+  friend class TItemControl<TListItem>;
   explicit TListItem(TListItems* owner);
-  void Changed(TItemChange Change);
+  void Changed(TItemChange Change) override;
 
   TListItems* owner_;
   int index_ = 0;
   std::string caption_;
   std::unique_ptr<TStringList> subItems_;
-  void* data_ = nullptr;
-  int imageIndex_ = -1;
-  int overlayIndex_ = -1;
-  int stateIndex_ = -1;
-  bool deleting_ = false;
 };
 
-class TListItems : public TPersistent {
+class TListItems : public TViewItems<TCustomListView> {
   FW_CLASS(TListItems, TPersistent)
 public:
   explicit TListItems(TCustomListView* AOwner);
   ~TListItems() override;
-  TListItems(const TListItems&) = delete;
-  TListItems& operator=(const TListItems&) = delete;
 
-  TCustomListView* Owner() const { return view_; }
-  TPersistent* GetOwner() const override;
   int Count() const { return static_cast<int>(items_.size()); }
   // Raises EListError out of range.
   TListItem* Item(int Index) const;
@@ -608,16 +635,13 @@ public:
   // items once, at the outermost EndUpdate.
   void BeginUpdate();
   void EndUpdate();
-  bool Updating() const { return updateCount_ > 0; }
 
 private:
   friend class TListItem;
   friend class TCustomListView;
   void Renumber(int From);
 
-  TCustomListView* view_;
   std::vector<std::unique_ptr<TListItem>> items_;
-  int updateCount_ = 0;
 };
 
 class TIconOptions : public TPersistent {
@@ -706,8 +730,8 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void BeginAutoDrag() override;
   void SizeChanged() override;
-  virtual bool CanEdit(TListItem* Item);
-  virtual void Edit(TListItem* Item, std::string& S);
+  bool CanEdit(TListItem* Item) override;
+  void Edit(TListItem* Item, std::string& S) override;
   virtual void Change(TListItem* Item, TItemChange Change);
   virtual void Delete(TListItem* Item);
 
@@ -722,7 +746,6 @@ private:
   void ApplyView();
   TListItem* ItemAt(int X, int Y) const override { return GetItemAt(X, Y); }
   bool OnLabel(TListItem* Item, int X, int Y) const override;
-  void StartEdit(TListItem* Item) override;
   void SelectByUser(TListItem* Item) override;
   void KeyNative(Word Key) override;
   void ClickNative(TMessage& Message, bool Double) override;
@@ -733,7 +756,6 @@ private:
   TListModel* model_ = nullptr;
   TViewStyle viewStyle_ = vsIcon;
   TListItem* focused_ = nullptr;
-  TListItem* editItem_ = nullptr;
   TImageList* largeImages_ = nullptr;
   TImageList* smallImages_ = nullptr;
   TImageList* stateImages_ = nullptr;

@@ -24,9 +24,7 @@ namespace fw {
 
 // ---------------------------------------------------------------- the Qt side
 
-// Held, the model is in the middle of a reset and shows no rows, so that the
-// view keeps no index of an item that changes while the items are updated.
-class TCustomListView::TListModel : public QAbstractTableModel {
+class TCustomListView::TListModel : public THeldModel<QAbstractTableModel> {
 public:
   explicit TListModel(TCustomListView* lv) : lv_(lv) {}
   int rowCount(const QModelIndex& parent) const override {
@@ -54,17 +52,6 @@ public:
              Qt::AlignVCenter;
     return QVariant();
   }
-  bool Held() const { return held_; }
-  void Hold() {
-    if (held_) return;
-    beginResetModel();
-    held_ = true;
-  }
-  void Release() {
-    if (!held_) return;
-    held_ = false;
-    endResetModel();
-  }
   void Reset() {
     if (held_) return;
     beginResetModel();
@@ -89,7 +76,6 @@ public:
 
 private:
   TCustomListView* lv_;
-  bool held_ = false;
 };
 
 // What the two kinds of widget share.
@@ -198,12 +184,7 @@ public:
       if (TImageList* il = lv_->SmallImages())
         DrawPicture(p, il, item->ImageIndex(), item->OverlayIndex(), l.ImageLeft, mid - il->Height() / 2);
     }
-    if (drop || (selected && focused)) {
-      p->fillRect(label, ToQColor(clHighlight));
-      text = ToQColor(clHighlightText);
-    } else if (selected) {
-      p->fillRect(label, ToQColor(clBtnFace));
-    }
+    text = FillItemLabel(*p, label, drop, selected, focused, text);
     p->setPen(text);
     int flags = lv_->ViewStyle() == vsIcon ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap
                                            : Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
@@ -290,7 +271,7 @@ void TListColumns::Update(TCollectionItem*) { view_->ColumnsChanged(); }
 
 FW_IMPLEMENT_CLASS(TListItem)
 
-TListItem::TListItem(TListItems* owner) : owner_(owner), subItems_(std::make_unique<TStringList>()) {
+TListItem::TListItem(TListItems* owner) : TViewItem(-1), owner_(owner), subItems_(std::make_unique<TStringList>()) {
   subItems_->OnChange = [this](TObject*) { Changed(ctText); };
 }
 
@@ -311,24 +292,6 @@ void TListItem::SetCaption(const std::string& v) {
 TStrings* TListItem::SubItems() const { return subItems_.get(); }
 
 void TListItem::SetSubItems(const TStrings* v) { subItems_->Assign(v); }
-
-void TListItem::SetImageIndex(int v) {
-  if (v == imageIndex_) return;
-  imageIndex_ = v;
-  Changed(ctImage);
-}
-
-void TListItem::SetOverlayIndex(int v) {
-  if (v == overlayIndex_) return;
-  overlayIndex_ = v;
-  Changed(ctImage);
-}
-
-void TListItem::SetStateIndex(int v) {
-  if (v == stateIndex_) return;
-  stateIndex_ = v;
-  Changed(ctState);
-}
 
 bool TListItem::Selected() const { return ListView()->selected_ == this; }
 
@@ -385,11 +348,9 @@ TRect TListItem::DisplayRect(bool LabelOnly) const {
 
 FW_IMPLEMENT_CLASS(TListItems)
 
-TListItems::TListItems(TCustomListView* AOwner) : view_(AOwner) {}
+TListItems::TListItems(TCustomListView* AOwner) : TViewItems(AOwner) {}
 
 TListItems::~TListItems() = default;
-
-TPersistent* TListItems::GetOwner() const { return view_; }
 
 TListItem* TListItems::Item(int Index) const {
   if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
@@ -803,24 +764,6 @@ bool TCustomListView::CanEdit(TListItem* Item) {
 
 void TCustomListView::Edit(TListItem* Item, std::string& S) {
   if (OnEdited) OnEdited(this, Item, S);
-}
-
-void TCustomListView::StartEdit(TListItem* Item) {
-  if (!Item || readOnly_ || editItem_) return;
-  if (!CanEdit(Item)) return;
-  HandleNeeded();
-  if (items_->Updating()) return;
-  Item->MakeVisible(false);
-  editItem_ = Item;
-  editing_->Start(ClientWidgetOf(this), Item->DisplayRect(true), Item->Caption(),
-                  [this](bool cancel, const std::string& text) {
-                    TListItem* item = editItem_;
-                    editItem_ = nullptr;
-                    if (cancel || !item || item->deleting_) return;
-                    std::string s = text;
-                    Edit(item, s);
-                    item->SetCaption(s);
-                  });
 }
 
 // ---- mouse and keys

@@ -26,11 +26,8 @@ namespace fw {
 // ---------------------------------------------------------------- the tree's Qt side
 
 // The nodes as Qt's model: a node is the internal pointer of its index.
-//
-// Held, the model is in the middle of a reset and shows no rows: the view
-// then keeps no index of a node that may go away unannounced, and the
-// model reads no node through an index the view kept from before.
-class TTreeModel : public QAbstractItemModel {
+// Held, it reads no node through an index the view kept from before.
+class TTreeModel : public THeldModel<QAbstractItemModel> {
 public:
   explicit TTreeModel(TCustomTreeView* tv) : tv_(tv) {}
 
@@ -78,17 +75,6 @@ public:
   void EndRemove() { endRemoveRows(); }
   void BeginReset() { beginResetModel(); }
   void EndReset() { endResetModel(); }
-  bool Held() const { return held_; }
-  void Hold() {
-    if (held_) return;
-    beginResetModel();
-    held_ = true;
-  }
-  void Release() {
-    if (!held_) return;
-    held_ = false;
-    endResetModel();
-  }
   // One row to another place; Qt moves the indexes it keeps of that row.
   // False when Qt takes it for no move at all.
   bool Move(TTreeNode* node, TTreeNode* to, int before, const std::function<void()>& change) {
@@ -126,7 +112,6 @@ public:
 
 private:
   TCustomTreeView* tv_;
-  bool held_ = false;
 };
 
 class TCustomTreeView::TTreeWidget : public TBridgedScroll<QTreeView> {
@@ -225,12 +210,7 @@ public:
     bool drop = node->DropTarget();
     QRect label(l.LabelLeft, top, l.LabelRight - l.LabelLeft, h);
     QColor text = ToQColor(tv_->Font()->Color());
-    if (drop || (selected && focused)) {
-      p->fillRect(label, ToQColor(clHighlight));
-      text = ToQColor(clHighlightText);
-    } else if (selected) {
-      p->fillRect(label, ToQColor(clBtnFace));
-    }
+    text = FillItemLabel(*p, label, drop, selected, focused, text);
     p->setFont(tv_->Font()->QtFont());
     p->setPen(text);
     p->drawText(label.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -280,27 +260,9 @@ void TTreeNode::SetText(const std::string& v) {
   Changed();
 }
 
-void TTreeNode::SetImageIndex(int v) {
-  if (v == imageIndex_) return;
-  imageIndex_ = v;
-  Changed();
-}
-
 void TTreeNode::SetSelectedIndex(int v) {
   if (v == selectedIndex_) return;
   selectedIndex_ = v;
-  Changed();
-}
-
-void TTreeNode::SetStateIndex(int v) {
-  if (v == stateIndex_) return;
-  stateIndex_ = v;
-  Changed();
-}
-
-void TTreeNode::SetOverlayIndex(int v) {
-  if (v == overlayIndex_) return;
-  overlayIndex_ = v;
   Changed();
 }
 
@@ -506,11 +468,11 @@ void TTreeNode::DeleteChildren() {
 
 bool TTreeNode::EditText() {
   TreeView()->StartEdit(this);
-  return TreeView()->editNode_ == this;
+  return TreeView()->editItem_ == this;
 }
 
 void TTreeNode::EndEdit(bool Cancel) {
-  if (TreeView()->editNode_ == this) TreeView()->FinishEdit(Cancel);
+  if (TreeView()->editItem_ == this) TreeView()->FinishEdit(Cancel);
 }
 
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
@@ -551,11 +513,9 @@ bool TTreeNode::CustomSort(const std::function<int(TTreeNode*, TTreeNode*, std::
 
 FW_IMPLEMENT_CLASS(TTreeNodes)
 
-TTreeNodes::TTreeNodes(TCustomTreeView* AOwner) : view_(AOwner), root_(new TTreeNode(this)) {}
+TTreeNodes::TTreeNodes(TCustomTreeView* AOwner) : TViewItems(AOwner), root_(new TTreeNode(this)) {}
 
 TTreeNodes::~TTreeNodes() = default;
-
-TPersistent* TTreeNodes::GetOwner() const { return view_; }
 
 int TTreeNodes::Count() const {
   int n = 0;
@@ -601,7 +561,7 @@ TTreeNode* TTreeNodes::AddNode(TTreeNode* relative, const std::string& s, void* 
   }
   std::unique_ptr<TTreeNode> node(new TTreeNode(this));
   node->text_ = s;
-  node->data_ = ptr;
+  node->SetData(ptr);
   node->parent_ = parent;
   TTreeNode* result = node.get();
   view_->BeginInsert(parent, row);
@@ -717,11 +677,9 @@ void TTreeNodes::Assign(const TPersistent* Source) {
   Clear();
   std::function<void(TTreeNode*, TTreeNode*)> copy = [&](TTreeNode* from, TTreeNode* parent) {
     for (auto& c : from->children_) {
-      TTreeNode* n = AddNode(parent, c->text_, c->data_, naAddChild);
-      n->imageIndex_ = c->imageIndex_;
+      TTreeNode* n = AddNode(parent, c->text_, c->Data(), naAddChild);
+      n->CopyPictures(*c);
       n->selectedIndex_ = c->selectedIndex_;
-      n->stateIndex_ = c->stateIndex_;
-      n->overlayIndex_ = c->overlayIndex_;
       copy(c.get(), n);
     }
   };
@@ -953,7 +911,7 @@ void TCustomTreeView::NodeDeleting(TTreeNode* Node) {
   // Children first, then the node.
   Node->deleting_ = true;
   for (auto& c : Node->children_) NodeDeleting(c.get());
-  if (editNode_ == Node) FinishEdit(true);
+  if (editItem_ == Node) FinishEdit(true);
   if (scrollPending_ == Node) scrollPending_ = nullptr;
   drop_.Forget(Node);
   if (pressedSelected_ == Node) pressedSelected_ = nullptr;
@@ -1183,23 +1141,6 @@ bool TCustomTreeView::CanEdit(TTreeNode* Node) {
 
 void TCustomTreeView::Edit(TTreeNode* Node, std::string& S) {
   if (OnEdited) OnEdited(this, Node, S);
-}
-
-void TCustomTreeView::StartEdit(TTreeNode* Node) {
-  if (!Node || readOnly_ || editNode_) return;
-  if (!CanEdit(Node)) return;
-  HandleNeeded();
-  Node->MakeVisible();
-  editNode_ = Node;
-  editing_->Start(ClientWidgetOf(this), Node->DisplayRect(true), Node->Text(),
-                  [this](bool cancel, const std::string& text) {
-                    TTreeNode* node = editNode_;
-                    editNode_ = nullptr;
-                    if (cancel || !node || node->deleting_) return;
-                    std::string s = text;
-                    Edit(node, s);
-                    node->SetText(s);
-                  });
 }
 
 // ---- mouse and keys, as the framework's tree handles them

@@ -279,6 +279,32 @@ void PaintBorder(QWidget* w, int Extent);
 // A painter on a control's client area: moved past its border and clipped to it.
 void PrepareClientPainter(QPainter& p, const TControl* c);
 
+// The tree view's and the list view's models (Model a Qt item model). Held,
+// the model is in the middle of a reset and shows no rows: the view keeps no
+// index of an item that may change or go while the items are updated.
+template <class Model>
+class THeldModel : public Model {
+public:
+  bool Held() const { return held_; }
+  void Hold() {
+    if (held_) return;
+    this->beginResetModel();
+    held_ = true;
+  }
+  void Release() {
+    if (!held_) return;
+    held_ = false;
+    this->endResetModel();
+  }
+
+protected:
+  bool held_ = false;
+};
+
+// Fills an item's label as the item views show the drop target and the
+// selection (dimmed without the focus); returns the colour for its text.
+QColor FillItemLabel(QPainter& p, const QRect& Label, bool Drop, bool Selected, bool Focused, QColor Text);
+
 // Pop-up windows (ControlsPopup.cpp): the widget of a control made a
 // top-level tool window, and forgotten when it goes.
 void MakePopupWindow(TWinControl* Control);
