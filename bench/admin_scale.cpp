@@ -11,7 +11,6 @@
 // given in milliseconds alone. Each figure is the median of three runs.
 //
 //   admin_scale [aliases] [sources]   (default 10000 and 2000)
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,27 +82,15 @@ void UseConfigFile(const std::string& dir, const std::string& file) {
 
 // Runs body in a child process; its figures come back through a pipe.
 std::vector<double> InChild(const std::function<std::vector<double>()>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) Die("pipe");
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::vector<double> figures = body();
-    std::string line;
-    for (double f : figures) line += std::to_string(f) + " ";
-    line += "\n";
-    if (write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::_Exit(1);
-    std::_Exit(0);
-  }
-  close(fds[1]);
   std::string text;
-  char buf[256];
-  for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("a child process failed");
+  const bool ok = bench::RunInChild(
+      [&](int fd) {
+        std::string line;
+        for (double f : body()) line += std::to_string(f) + " ";
+        bench::WriteLine(fd, line + "\n");
+      },
+      text);
+  if (!ok) Die("a child process failed");
   std::vector<double> figures;
   const char* p = text.c_str();
   for (char* end = nullptr;; p = end) {

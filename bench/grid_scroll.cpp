@@ -35,7 +35,6 @@
 #include <QSqlTableModel>
 #include <QTableView>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,24 +191,10 @@ struct TScrollResult {
 };
 
 TScrollResult RunChild(const std::string& dir, int records) {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    ScrollDataGrid(dir, records, fds[1]);
-    std::_Exit(0);
-  }
-  close(fds[1]);
   std::string text;
-  char buf[256];
-  for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const bool ended = bench::RunInChild([&](int fd) { ScrollDataGrid(dir, records, fd); }, text);
   TScrollResult r;
-  if (std::sscanf(text.c_str(), "%ld %d %lf %d", &r.PeakKb, &r.Pages, &r.Ms, &r.LastRecNo) != 4 ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (std::sscanf(text.c_str(), "%ld %d %lf %d", &r.PeakKb, &r.Pages, &r.Ms, &r.LastRecNo) != 4 || !ended) {
     std::fprintf(stderr, "grid_scroll: the data grid's child process for %d records failed\n", records);
     std::exit(1);
   }
@@ -365,39 +350,30 @@ void WalkQtView(const std::string& file, int records, const TLayout& layout, TWa
 // In a child process of its own: the walk and its peak memory.
 TWalk RunWalk(const std::string& dir, TWalker walker, int records, const TLayout& layout = {}) {
   const std::string file = dir + "/Walk" + std::to_string(records) + ".db";
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (!std::filesystem::exists(file)) {
-      hOrvexDb db = 0;
-      bench::Check(bench::E().OpenDatabase(dir.c_str(), nullptr, &db), "open database");
-      bench::CreateTable(db, std::filesystem::path(file).filename().c_str());
-      bench::E().CloseDatabase(&db);
-      bench::Fill(file, records);
-    }
-    TWalk w;
-    if (walker == TWalker::Qt) WalkQtView(file, records, layout, w);
-    else WalkLibraryGrid(file, walker, w);
-    std::string line(512, '\0');
-    int n = std::snprintf(line.data(), line.size(), "%ld %f %f %d %d %f %d %d %d %d %d %d %d %d %d %d",
-                          PeakResidentKb(), w.DownMs, w.PageMs, w.DownSteps, w.PageSteps, w.SelectAllMs, w.Selected,
-                          w.VisibleRows, w.VisibleCols, w.Layout.Width, w.Layout.Height, w.Layout.DataWidth,
-                          w.Layout.DataHeight, w.Layout.TitleHeight, w.Layout.RowHeight, w.Layout.Cols);
-    line.resize(static_cast<std::size_t>(n));
-    for (int c = 0; c < w.Layout.Cols; ++c) line += " " + std::to_string(w.Layout.ColWidth[c]);
-    line += "\n";
-    if (write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::_Exit(1);
-    std::_Exit(0);
-  }
-  close(fds[1]);
   std::string text;
-  char buf[256];
-  for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const bool ended = bench::RunInChild(
+      [&](int fd) {
+        if (!std::filesystem::exists(file)) {
+          hOrvexDb db = 0;
+          bench::Check(bench::E().OpenDatabase(dir.c_str(), nullptr, &db), "open database");
+          bench::CreateTable(db, std::filesystem::path(file).filename().c_str());
+          bench::E().CloseDatabase(&db);
+          bench::Fill(file, records);
+        }
+        TWalk w;
+        if (walker == TWalker::Qt) WalkQtView(file, records, layout, w);
+        else WalkLibraryGrid(file, walker, w);
+        std::string line(512, '\0');
+        int n = std::snprintf(line.data(), line.size(), "%ld %f %f %d %d %f %d %d %d %d %d %d %d %d %d %d",
+                              PeakResidentKb(), w.DownMs, w.PageMs, w.DownSteps, w.PageSteps, w.SelectAllMs, w.Selected,
+                              w.VisibleRows, w.VisibleCols, w.Layout.Width, w.Layout.Height, w.Layout.DataWidth,
+                              w.Layout.DataHeight, w.Layout.TitleHeight, w.Layout.RowHeight, w.Layout.Cols);
+        line.resize(static_cast<std::size_t>(n));
+        for (int c = 0; c < w.Layout.Cols; ++c) line += " " + std::to_string(w.Layout.ColWidth[c]);
+        line += "\n";
+        bench::WriteLine(fd, line);
+      },
+      text);
   TWalk w;
   int used = 0;
   bool ok = std::sscanf(text.c_str(), "%ld %lf %lf %d %d %lf %d %d %d %d %d %d %d %d %d %d%n", &w.PeakKb,
@@ -410,7 +386,7 @@ TWalk RunWalk(const std::string& dir, TWalker walker, int records, const TLayout
     ok = std::sscanf(text.c_str() + used, "%d%n", &w.Layout.ColWidth[c], &more) == 1;
     used += more;
   }
-  if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!ok || !ended) {
     std::fprintf(stderr, "grid_scroll: the walk over %d records failed\n", records);
     std::exit(1);
   }
